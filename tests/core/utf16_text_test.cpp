@@ -16,9 +16,9 @@ TEST(Utf16TextTest, EncodesLittleEndianWithoutBomOrTerminator) {
   const Utf16Case cases[] = {
       {"empty", "", ""},
       {"one letter", "A", std::string("A\0", 2)},
-      {"latin-1", "\xC3\xA9", std::string("\xE9\x00", 2)},                      // U+00E9
-      {"cyrillic", "\xD0\x96", std::string("\x16\x04", 2)},                     // U+0416
-      {"astral", "\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},       // U+1F600
+      {"latin-1", "\xC3\xA9", std::string("\xE9\x00", 2)},                 // U+00E9
+      {"cyrillic", "\xD0\x96", std::string("\x16\x04", 2)},                // U+0416
+      {"astral", "\xF0\x9F\x98\x80", std::string("\x3D\xD8\x00\xDE", 4)},  // U+1F600
       {"embedded nul", std::string("a\0b", 3), std::string("a\0\0\0b\0", 6)},
   };
   for (const auto& c : cases) {
@@ -37,7 +37,9 @@ TEST(Utf16TextTest, BadInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // over-long "/"
   // An unpaired surrogate from a peer reads as U+FFFD; an odd last byte is ignored.
   const std::uint8_t unpaired[] = {0x00, 0xD8, 0x41, 0x00, 0x42};
-  EXPECT_EQ(ReadUtf16Text(unpaired), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(ReadUtf16Text(unpaired),
+            "\xEF\xBF\xBD"
+            "A");
 }
 
 TEST(Utf16TextTest, WriteGoesToTheBufferPosition) {

@@ -14,8 +14,8 @@ inline void StoreBigEndian32(std::uint8_t* out, std::uint32_t value) noexcept {
 }
 
 inline std::uint32_t LoadBigEndian32(const std::uint8_t* in) noexcept {
-  return (std::uint32_t{in[0]} << 24) | (std::uint32_t{in[1]} << 16) |
-         (std::uint32_t{in[2]} << 8) | std::uint32_t{in[3]};
+  return (std::uint32_t{in[0]} << 24) | (std::uint32_t{in[1]} << 16) | (std::uint32_t{in[2]} << 8) |
+         std::uint32_t{in[3]};
 }
 
 inline void StoreLittleEndian16(std::uint8_t* out, std::uint16_t value) noexcept {
@@ -28,7 +28,8 @@ inline std::uint16_t LoadLittleEndian16(const std::uint8_t* in) noexcept {
 }
 
 inline void StoreLittleEndian32(std::uint8_t* out, std::uint32_t value) noexcept {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 inline std::uint32_t LoadLittleEndian32(const std::uint8_t* in) noexcept {
@@ -37,12 +38,14 @@ inline std::uint32_t LoadLittleEndian32(const std::uint8_t* in) noexcept {
 }
 
 inline void StoreLittleEndian64(std::uint8_t* out, std::uint64_t value) noexcept {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 inline std::uint64_t LoadLittleEndian64(const std::uint8_t* in) noexcept {
   std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | in[i];
+  for (int i = 7; i >= 0; --i)
+    value = (value << 8) | in[i];
   return value;
 }
 

@@ -10,6 +10,8 @@ using Timeout = std::chrono::milliseconds;
 // Any negative timeout means "no limit"; this is the one to write.
 inline constexpr Timeout kNoTimeout{-1};
 
-constexpr bool IsInfinite(Timeout timeout) noexcept { return timeout.count() < 0; }
+constexpr bool IsInfinite(Timeout timeout) noexcept {
+  return timeout.count() < 0;
+}
 
 }  // namespace qrv

@@ -58,7 +58,9 @@ void ByteBuffer::Seek(std::size_t position) {
   position_ = position;
 }
 
-void ByteBuffer::Reserve(std::size_t capacity) { EnsureCapacity(capacity); }
+void ByteBuffer::Reserve(std::size_t capacity) {
+  EnsureCapacity(capacity);
+}
 
 void ByteBuffer::SetSize(std::size_t newSize) {
   const std::size_t oldSize = size_;
@@ -94,7 +96,8 @@ std::string ByteBuffer::ToString() const {
 }
 
 bool operator==(const ByteBuffer& a, const ByteBuffer& b) noexcept {
-  return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data_.get(), b.data_.get(), a.size_) == 0);
+  return a.size_ == b.size_ &&
+         (a.size_ == 0 || std::memcmp(a.data_.get(), b.data_.get(), a.size_) == 0);
 }
 
 void ByteBuffer::EnsureCapacity(std::size_t needed) {

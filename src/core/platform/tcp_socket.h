@@ -1,0 +1,97 @@
+// TCP sockets with timeouts and a cancel that wakes a blocked call from another thread.
+//
+// A socket is created first and connected afterwards, so the thread that owns a session can
+// hold it and call Abort() while a worker thread is blocked in Connect, Receive or Send.
+// Abort never closes: the owner joins the worker, then calls Close (a close under a blocked
+// call would free the descriptor number for reuse while the call still holds it).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/timeout.h"
+
+namespace qrv::platform {
+
+// Turns a host name into numeric addresses. Numeric addresses never reach a resolver, so
+// tests that inject one can be sure nothing leaves the machine.
+class IHostResolver {
+ public:
+  virtual ~IHostResolver() = default;
+  // Numeric IPv4 or IPv6 addresses for the host, best first; empty if it has none.
+  virtual std::vector<std::string> Resolve(const std::string& host) const = 0;
+};
+
+// The system's resolver (getaddrinfo).
+const IHostResolver& SystemResolver();
+
+class TcpSocket {
+ public:
+  TcpSocket();
+  ~TcpSocket();
+  TcpSocket(TcpSocket&& other) noexcept;
+  TcpSocket& operator=(TcpSocket&& other) noexcept;
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Connects to host:port, trying each resolved address in turn within one overall timeout.
+  // Nagle's algorithm is switched off. Throws Error: kConnectionFailed, kTimeout, kCancelled.
+  void Connect(const std::string& host, std::uint16_t port, Timeout timeout,
+               const IHostResolver& resolver = SystemResolver());
+
+  // Reads what is available, at most `capacity` bytes, waiting up to `timeout` for the first
+  // byte. Returns 0 when the peer closed the connection in order. Throws Error: kTimeout,
+  // kCancelled, kConnectionClosed (reset).
+  std::size_t Receive(void* buffer, std::size_t capacity, Timeout timeout);
+
+  // Writes all bytes; `timeout` bounds each wait for the peer to take more. Throws Error:
+  // kTimeout, kCancelled, kConnectionClosed.
+  void SendAll(const void* bytes, std::size_t count, Timeout timeout);
+
+  // Safe from any thread at any time: every blocked and later call fails with kCancelled.
+  void Abort() noexcept;
+  bool IsAborted() const noexcept;
+
+  // Releases the descriptor. Only the owner calls it, after the users of the socket ended.
+  void Close() noexcept;
+  bool IsOpen() const noexcept;
+
+  // "address:port" of the other end, or empty when not connected.
+  std::string PeerAddress() const;
+
+ private:
+  friend class TcpListener;
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A listening socket for the server peer and the callback listener.
+class TcpListener {
+ public:
+  TcpListener();
+  ~TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // Binds a numeric address ("127.0.0.1", "::1", "0.0.0.0") and a port (0: the system picks
+  // one) and listens. Throws Error(kConnectionFailed).
+  void Listen(const std::string& address, std::uint16_t port);
+  // The port actually bound.
+  std::uint16_t Port() const;
+
+  // Waits for the next connection. Throws Error: kTimeout, kCancelled.
+  TcpSocket Accept(Timeout timeout);
+
+  void Abort() noexcept;
+  void Close() noexcept;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace qrv::platform
