@@ -19,7 +19,9 @@ class AnsiCodePage {
   // Windows converter writes it; invalid UTF-8 bytes become "?" too.
   std::string FromUtf8(std::string_view utf8) const;
 
-  // The code page to UTF-8. A byte sequence the code page does not define becomes U+FFFD.
+  // The code page to UTF-8. A byte sequence the code page does not define becomes U+FFFD,
+  // except the five bytes that code page 1252 leaves undefined: they become the C1 controls of
+  // the same value (and back), as on Windows, so every byte survives a round trip.
   std::string ToUtf8(std::string_view ansi) const;
 
  private:
