@@ -1,0 +1,115 @@
+// Owner-only folders and atomic replacement of files.
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "temp_folder.h"
+
+namespace qrv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+fs::perms PermissionsOf(const fs::path& path) {
+  return fs::status(path).permissions() & fs::perms::mask;
+}
+
+TEST(WriteFileAtomicallyTest, CreatesOwnerOnlyFileWithExactBytes) {
+  test::TempFolder temp;
+  const fs::path path = temp.Path() / "config_3.xml";
+  const std::string bytes("\xFF\xFE<\0a\0\r\0\n\0", 10);
+  platform::WriteFileAtomically(path, bytes);
+  EXPECT_EQ(test::ReadFileBytes(path), bytes);
+  EXPECT_EQ(PermissionsOf(path), kOwnerReadWrite);
+  EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string>{"config_3.xml"});
+}
+
+TEST(WriteFileAtomicallyTest, ReplacesAWorldReadableFileWithAnOwnerOnlyOne) {
+  test::TempFolder temp;
+  const fs::path path = temp.Path() / "connections.xml";
+  test::WriteFileBytes(path, "old contents that are longer than the new ones");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+  platform::WriteFileAtomically(path, "new");
+  EXPECT_EQ(test::ReadFileBytes(path), "new");
+  EXPECT_EQ(PermissionsOf(path), kOwnerReadWrite);
+  EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string>{"connections.xml"});
+}
+
+TEST(WriteFileAtomicallyTest, EmptyContents) {
+  test::TempFolder temp;
+  const fs::path path = temp.Path() / "empty";
+  platform::WriteFileAtomically(path, "");
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST(WriteFileAtomicallyTest, FailureLeavesOldFileAndNoTemporary) {
+  test::TempFolder temp;
+  // A folder where the file should be: the final rename fails after the data was written.
+  const fs::path blocked = temp.Path() / "blocked";
+  fs::create_directory(blocked);
+  test::WriteFileBytes(blocked / "inside", "kept");
+  try {
+    platform::WriteFileAtomically(blocked, "new");
+    FAIL() << "writing over a folder must fail";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::kFileError);
+    EXPECT_NE(error.OsError(), 0);
+  }
+  EXPECT_EQ(test::ReadFileBytes(blocked / "inside"), "kept");
+  EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string>{"blocked"});
+}
+
+TEST(WriteFileAtomicallyTest, MissingFolderIsAFileError) {
+  test::TempFolder temp;
+  try {
+    platform::WriteFileAtomically(temp.Path() / "no such folder" / "file", "x");
+    FAIL() << "a missing folder must fail";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.Kind(), ErrorKind::kFileError);
+  }
+}
+
+TEST(EnsureFolderExistsTest, CreatesMissingParentsOwnerOnly) {
+  test::TempFolder temp;
+  const fs::path outer = temp.Path() / "share";
+  const fs::path inner = outer / "Quorvane Files";
+  platform::EnsureFolderExists(inner);
+  EXPECT_TRUE(fs::is_directory(inner));
+  EXPECT_EQ(PermissionsOf(outer), fs::perms::owner_all);
+  EXPECT_EQ(PermissionsOf(inner), fs::perms::owner_all);
+}
+
+TEST(EnsureFolderExistsTest, LeavesExistingFolderAlone) {
+  test::TempFolder temp;
+  const fs::path folder = temp.Path() / "shared";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  test::WriteFileBytes(folder / "file", "x");
+  platform::EnsureFolderExists(folder);
+  EXPECT_EQ(PermissionsOf(folder),
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_EQ(test::ReadFileBytes(folder / "file"), "x");
+}
+
+TEST(EnsureFolderExistsTest, FileInTheWayIsAFileError) {
+  test::TempFolder temp;
+  test::WriteFileBytes(temp.Path() / "plain", "x");
+  for (const fs::path& folder : {temp.Path() / "plain", temp.Path() / "plain" / "below"}) {
+    SCOPED_TRACE(folder.string());
+    try {
+      platform::EnsureFolderExists(folder);
+      FAIL() << "a file in the way must fail";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.Kind(), ErrorKind::kFileError);
+    }
+  }
+  EXPECT_EQ(test::ReadFileBytes(temp.Path() / "plain"), "x");
+}
+
+}  // namespace
+}  // namespace qrv

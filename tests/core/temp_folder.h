@@ -1,0 +1,81 @@
+// Test helpers: a temporary folder per test, removed with everything in it afterwards, and
+// small file utilities for fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qrv::test {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate = base / ("quorvane-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate;
+        return;
+      }
+    }
+    ADD_FAILURE() << "cannot create a temporary folder";
+  }
+  ~TempFolder() {
+    std::error_code error;
+    // Tests may leave owner-only or read-only entries behind; make them removable first.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, error);
+    }
+    std::filesystem::remove_all(path_, error);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The console's XML files as they must look on disk: FF FE, then the ASCII text as UTF-16LE
+// (each character followed by a zero byte). Kept independent of the code under test.
+inline std::string Utf16LeFile(std::string_view asciiText) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : asciiText) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+// The names in a folder, sorted, so a test can see that nothing else was left there.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace qrv::test
