@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ make cmake ninja-build pkg-config
   # libraries of the core
-  libssl-dev zlib1g-dev libdeflate-dev
+  libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev
   # the console's windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # tests and benchmarks

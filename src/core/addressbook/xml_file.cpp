@@ -1,0 +1,126 @@
+// Loading and atomically saving the console's UTF-16LE XML files.
+#include "addressbook/xml_file.h"
+
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "base/error.h"
+#include "base/log.h"
+#include "platform/file_system.h"
+
+namespace qrv {
+namespace {
+
+constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-16"?>)";
+constexpr std::string_view kByteOrderMark = "\xFF\xFE";
+
+// ASCII text as UTF-16LE code units; only used for the fixed parts we write ourselves.
+void AppendAsciiUtf16Le(std::string& out, std::string_view ascii) {
+  for (const char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+}
+
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Comments and processing instructions of hand-edited files are kept so that a save writes
+// them back; entity declarations in a DOCTYPE are never expanded by pugixml, so a hostile
+// file cannot blow up. Line ends are not normalised (no parse_eol): the writer puts a CR
+// inside a text as it is, and it must read back as the same text.
+constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes |
+                                 pugi::parse_wconv_attribute | pugi::parse_declaration |
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+
+}  // namespace
+
+std::string EmptyXmlFileBytes(std::string_view rootName) {
+  std::string bytes(kByteOrderMark);
+  AppendAsciiUtf16Le(bytes, kDeclaration);
+  std::string root = "<";
+  root += rootName;
+  root += " version=\"";
+  root += kXmlFileVersion;
+  root += "\"/>\r\n";
+  AppendAsciiUtf16Le(bytes, root);
+  return bytes;
+}
+
+bool CreateXmlFile(const std::filesystem::path& path, std::string_view rootName) {
+  try {
+    platform::WriteFileAtomically(path, EmptyXmlFileBytes(rootName));
+    return true;
+  } catch (const Error& error) {
+    Log(LogLevel::kError, error.what());
+    return false;
+  }
+}
+
+XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document& document) {
+  document.reset();
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return {XmlFileStatus::kMissing, "no file \"" + path.string() + "\""};
+  }
+  if (error || status.type() != std::filesystem::file_type::regular) {
+    return {XmlFileStatus::kUnreadable, "\"" + path.string() + "\" is not a readable file"};
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) {
+    return {XmlFileStatus::kUnreadable,
+            "cannot read \"" + path.string() + "\": " + error.message()};
+  }
+  if (size > kMaxXmlFileSize) {
+    return {XmlFileStatus::kDamaged,
+            "\"" + path.string() + "\" is too large (" + std::to_string(size) + " bytes)"};
+  }
+  std::ifstream stream(path, std::ios::binary);
+  std::vector<char> bytes(static_cast<std::size_t>(size));
+  if (!stream || !stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+      stream.peek() != std::ifstream::traits_type::eof()) {
+    // Unopenable, shorter than it said, or grown meanwhile: a writer outside this process.
+    return {XmlFileStatus::kUnreadable, "cannot read \"" + path.string() + "\""};
+  }
+  const pugi::xml_parse_result parsed =
+      document.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
+  if (!parsed) {
+    document.reset();
+    return {XmlFileStatus::kDamaged, "\"" + path.string() +
+                                         "\" is damaged: " + parsed.description() + " at byte " +
+                                         std::to_string(parsed.offset)};
+  }
+  if (!document.document_element()) {
+    document.reset();
+    return {XmlFileStatus::kDamaged, "\"" + path.string() + "\" has no root element"};
+  }
+  return {XmlFileStatus::kLoaded, {}};
+}
+
+std::string XmlFileBytes(const pugi::xml_document& document) {
+  std::string bytes(kByteOrderMark);
+  AppendAsciiUtf16Le(bytes, kDeclaration);
+  StringWriter writer(bytes);
+  for (const pugi::xml_node node : document.children()) {
+    if (node.type() == pugi::node_declaration) continue;
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf16_le);
+  }
+  AppendAsciiUtf16Le(bytes, "\r\n");
+  return bytes;
+}
+
+void SaveXmlFile(const std::filesystem::path& path, const pugi::xml_document& document) {
+  platform::WriteFileAtomically(path, XmlFileBytes(document));
+}
+
+}  // namespace qrv
