@@ -192,6 +192,18 @@ TEST(BlockCipherTest, TextTravelsAsUtf16) {
   EXPECT_EQ(decrypted, "");
 }
 
+TEST(BlockCipherTest, AnsiTextTravelsInTheCodePage) {
+  // "Café" in Windows-1252 is 43 61 66 e9; XOR with the E3 key stream ee 54 41 e6.
+  ByteBuffer buffer;
+  ASSERT_TRUE(EncryptAnsiText(Rc4Key(), "Caf\xC3\xA9", platform::AnsiCodePage(), buffer));
+  EXPECT_EQ(buffer.ToVector(), HexBytes("ad35270f"));
+  // A character the code page lacks goes as "?", as the server would read it.
+  ASSERT_TRUE(EncryptAnsiText(Rc4Key(), "\xD0\x96", platform::AnsiCodePage(), buffer));
+  ASSERT_TRUE(DecryptBlock(Rc4Key(), buffer));
+  EXPECT_EQ(buffer.ToString(), "?");
+  EXPECT_FALSE(EncryptAnsiText(nullptr, "x", platform::AnsiCodePage(), buffer));
+}
+
 TEST(BlockCipherTest, DecryptTextRefusesFewerThanTwoBytes) {
   // One RC4 byte would decrypt; the text helper refuses it anyway.
   for (const auto& key : {Rc4Key(), AesKey()}) {

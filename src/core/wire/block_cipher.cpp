@@ -152,6 +152,17 @@ bool EncryptText(const SessionKeyHandle& key, std::string_view text, ByteBuffer&
   return EncryptBlock(key, buffer);
 }
 
+bool EncryptAnsiText(const SessionKeyHandle& key, std::string_view text,
+                     const platform::AnsiCodePage& codePage, ByteBuffer& buffer) noexcept {
+  try {
+    buffer.Clear();
+    WriteAnsiText(buffer, text, codePage);
+  } catch (...) {
+    return false;
+  }
+  return EncryptBlock(key, buffer);
+}
+
 bool DecryptText(const SessionKeyHandle& key, ByteBuffer& buffer, std::string& text) noexcept {
   if (buffer.Size() < 2) return false;
   buffer.Rewind();
