@@ -10,8 +10,8 @@ packages=(
   libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev
   # the console's windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests, benchmarks and the fuzz targets (libFuzzer comes with clang's runtime)
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
 )
 
 missing=()
