@@ -1,0 +1,14 @@
+// Group records of the address book.
+#include "addressbook/group.h"
+
+#include "addressbook/uid.h"
+
+namespace qrv {
+
+std::shared_ptr<TQRVGroup> TQRVGroup::Create() {
+  return std::make_shared<TQRVGroup>();
+}
+
+TQRVGroup::TQRVGroup() : FGroupId(GenerateUID()) {}
+
+}  // namespace qrv
