@@ -301,6 +301,7 @@ class LanguageSectionTest : public QObject {
     WriteFile(program.filePath(QStringLiteral("lang/One.lng")),
               "[_system]\nlanguage_id=1033\n"
               "[_messages]\nsample_caption=First caption\n"
+              "sample_format=%s: %d files, %s\n"
               "[TfmSample]\nbtOk.text=One\ngbOptions.title=Kept\n"
               "[TfmAccepting]\nlbText.text=Label one\n");
     WriteFile(program.filePath(QStringLiteral("lang/Two.lng")),
@@ -320,6 +321,9 @@ class LanguageSectionTest : public QObject {
     QCOMPARE(sample.Get<QPushButton>("btOk")->text(), QStringLiteral("One"));
     QCOMPARE(accepting.accepted, 1);
     QCOMPARE(accepting.label_->text(), QStringLiteral("Label one"));
+
+    QCOMPARE(guiLanguage.Format("sample_format", QStringLiteral("K\u00f6ln"), 3, "two\nlines"),
+             QStringLiteral("K\u00f6ln: 3 files, two\nlines"));
 
     QVERIFY(guiLanguage.Switch("Two"));
     QCOMPARE(sample.Get<QPushButton>("btOk")->text(), QStringLiteral("Two"));

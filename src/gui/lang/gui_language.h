@@ -22,9 +22,10 @@ class GuiLanguage {
 
   // The key's text, with its line breaks as Qt writes them ("\n").
   QString Text(std::string_view key) const;
+  // Arguments are texts (QString or UTF-8), integers or floating-point numbers.
   template <typename... Args>
   QString Format(std::string_view key, const Args&... args) const {
-    return ForQt(language_.Format(key, args...));
+    return ForQt(language_.Format(key, FormatArgument(args)...));
   }
 
   // Applies the current language file's section for the object's class to it; nothing
@@ -43,6 +44,11 @@ class GuiLanguage {
 
  private:
   static QString ForQt(const std::string& text);
+  static std::string FormatArgument(const QString& text) { return text.toStdString(); }
+  template <typename T>
+  static const T& FormatArgument(const T& value) {
+    return value;
+  }
 
   Language& language_;
   LanguageErrorHandler onError_;
