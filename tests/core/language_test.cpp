@@ -9,6 +9,7 @@
 
 #include "lang/language_choice.h"
 #include "lang/lng_files_manager.h"
+#include "lang/text_messages.h"
 #include "temp_folder.h"
 
 namespace qrv {
@@ -173,6 +174,24 @@ TEST_F(LanguageFolderTest, CacheDoesNotRememberFailures) {
   const IniFileLoad found = files.GetMemIniFile(file);
   ASSERT_TRUE(found.result);
   EXPECT_EQ(found.document->ReadString("_messages", "who"), "now");
+}
+
+TEST_F(LanguageFolderTest, MessagesLoadTheNamedSectionOfACachedFile) {
+  const auto file = folder_.Write(
+      "lang/English.lng", LanguageFile(1033, "who=English\n") + "[Other]\nwho=Other section\n");
+  TLngFilesManager files;
+  TTextMessages messages;
+  messages.Set("kept", "old");
+  ASSERT_TRUE(messages.LoadFromFile(files, file, "_messages"));
+  EXPECT_EQ(messages.Text("who"), "English");
+  ASSERT_TRUE(messages.LoadFromFile(files, file, "other"));
+  EXPECT_EQ(messages.Text("who"), "Other section");
+  EXPECT_EQ(messages.Text("kept"), "old");
+  EXPECT_EQ(files.CachedCount(), 1u);
+
+  const LoadResult missing = messages.LoadFromFile(files, Lang() / "Missing.lng", "_messages");
+  EXPECT_EQ(missing.status, LoadStatus::kNotFound);
+  EXPECT_EQ(messages.Text("who"), "Other section");
 }
 
 }  // namespace
