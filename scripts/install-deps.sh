@@ -10,8 +10,8 @@ packages=(
   libssl-dev zlib1g-dev libdeflate-dev
   # the console's windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests, benchmarks and the fuzz targets (libFuzzer comes with clang's runtime)
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
 )
 
 missing=()
@@ -31,5 +31,14 @@ if ((EUID != 0)); then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt's progress lines would bury the build's own output; they are kept in a log and shown
+# only when something fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { "${sudo[@]}" apt-get update -qq &&
+       "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "Installing the packages failed (see above)." >&2
+  exit 1
+fi
+echo "Installed ${#missing[@]} packages."
