@@ -1,37 +1,37 @@
-// quorvane-server: a server peer that speaks the console's wire protocol, for tests,
-// the demo and benchmarks.
+// quorvane-server: a server peer that speaks the console's wire protocol, for tests, the
+// demo and benchmarks.
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
-namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: quorvane-server [OPTIONS]\n"
-    "\n"
-    "Serves the Quorvane console's sessions from this computer.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help         show this help and exit\n"
-    "  --version          show the version and exit\n"
-    "\n"
-    "Listening and the sessions arrive with the server peer.\n";
-
-}  // namespace
+#include "base/error.h"
+#include "peer_server.h"
+#include "platform/termination_signal.h"
+#include "server_options.h"
 
 int main(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::puts("quorvane-server 0.1.0");
-      return 0;
-    }
-    std::fprintf(stderr, "quorvane-server: unknown argument '%s' (see --help)\n", argv[i]);
-    return 2;
+  qrv::platform::PrepareForTerminationRequest();
+  const auto parsed =
+      qrv::server::ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) {
+    std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+    if (parsed.exitCode != 0) std::fputc('\n', stderr);
+    return parsed.exitCode;
   }
-  std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-  return 2;
+  auto backend = qrv::server::MakeBackend(parsed.options->backend);
+  qrv::server::PeerServer server(*parsed.options, std::move(backend));
+  try {
+    server.Start();
+  } catch (const qrv::Error& error) {
+    std::fprintf(stderr, "quorvane-server: %s\n", error.what());
+    return 1;
+  }
+  const std::string& address = parsed.options->listenAddress;
+  const bool ipv6 = address.find(':') != std::string::npos;
+  std::printf("quorvane-server listening on %s%s%s:%u\n", ipv6 ? "[" : "", address.c_str(),
+              ipv6 ? "]" : "", static_cast<unsigned>(server.Port()));
+  std::fflush(stdout);
+  qrv::platform::WaitForTerminationRequest();
+  server.Stop();
+  return 0;
 }

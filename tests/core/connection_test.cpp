@@ -90,10 +90,10 @@ TEST(ConnectionTest, ColorDepthFromOptionBits) {
   }
 }
 
-class ResetDefaultOptionsTest : public testing::Test {
+class ResetDefaultOptionsTest : public ::testing::Test {
  protected:
-  test::TempFolder temp_;
-  test::LogCapture log_;
+  testing::TempFolder temp_;
+  testing::LogCapture log_;
   OptionsStore options_{temp_.Path() / "data"};
 };
 
@@ -207,7 +207,7 @@ TEST(ConnectionTest, PasswordSavedByAnotherBuildReadsAsEmpty) {
 }
 
 TEST(ConnectionTest, WithoutACipherNoPasswordIsStored) {
-  test::LogCapture log;
+  testing::LogCapture log;
   const auto record = TQRVConnection::Create(nullptr);
   EXPECT_EQ(record->CryptedPassword(), "");
   record->SetPassword("hunter2");
@@ -299,7 +299,7 @@ TEST(ConnectionTest, DestroyingARecordRevokesItsKey) {
 }
 
 TEST(ConnectionTest, LogonAndWakeOnLanAreNotAvailableYet) {
-  test::LogCapture log;
+  testing::LogCapture log;
   const auto record = TQRVConnection::Create(DefaultCipher());
   record->Caption = "Reception";
   EXPECT_FALSE(record->TryLogin(true, 1, true, "hunter2", false, true));

@@ -18,29 +18,29 @@ fs::perms PermissionsOf(const fs::path& path) {
 }
 
 TEST(WriteFileAtomicallyTest, CreatesOwnerOnlyFileWithExactBytes) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path path = temp.Path() / "config_3.xml";
   const std::string bytes("\xFF\xFE<\0a\0\r\0\n\0", 10);
   platform::WriteFileAtomically(path, bytes);
-  EXPECT_EQ(test::ReadFileBytes(path), bytes);
+  EXPECT_EQ(testing::ReadFileBytes(path), bytes);
   EXPECT_EQ(PermissionsOf(path), kOwnerReadWrite);
-  EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string>{"config_3.xml"});
+  EXPECT_EQ(testing::FolderEntries(temp.Path()), std::vector<std::string>{"config_3.xml"});
 }
 
 TEST(WriteFileAtomicallyTest, ReplacesAWorldReadableFileWithAnOwnerOnlyOne) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path path = temp.Path() / "connections.xml";
-  test::WriteFileBytes(path, "old contents that are longer than the new ones");
+  testing::WriteFileBytes(path, "old contents that are longer than the new ones");
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::others_read);
   platform::WriteFileAtomically(path, "new");
-  EXPECT_EQ(test::ReadFileBytes(path), "new");
+  EXPECT_EQ(testing::ReadFileBytes(path), "new");
   EXPECT_EQ(PermissionsOf(path), kOwnerReadWrite);
-  EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string>{"connections.xml"});
+  EXPECT_EQ(testing::FolderEntries(temp.Path()), std::vector<std::string>{"connections.xml"});
 }
 
 TEST(WriteFileAtomicallyTest, EmptyContents) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path path = temp.Path() / "empty";
   platform::WriteFileAtomically(path, "");
   EXPECT_TRUE(fs::exists(path));
@@ -48,11 +48,11 @@ TEST(WriteFileAtomicallyTest, EmptyContents) {
 }
 
 TEST(WriteFileAtomicallyTest, FailureLeavesOldFileAndNoTemporary) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   // A folder where the file should be: the final rename fails after the data was written.
   const fs::path blocked = temp.Path() / "blocked";
   fs::create_directory(blocked);
-  test::WriteFileBytes(blocked / "inside", "kept");
+  testing::WriteFileBytes(blocked / "inside", "kept");
   try {
     platform::WriteFileAtomically(blocked, "new");
     FAIL() << "writing over a folder must fail";
@@ -60,12 +60,12 @@ TEST(WriteFileAtomicallyTest, FailureLeavesOldFileAndNoTemporary) {
     EXPECT_EQ(error.Kind(), ErrorKind::kFileError);
     EXPECT_NE(error.OsError(), 0);
   }
-  EXPECT_EQ(test::ReadFileBytes(blocked / "inside"), "kept");
-  EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string>{"blocked"});
+  EXPECT_EQ(testing::ReadFileBytes(blocked / "inside"), "kept");
+  EXPECT_EQ(testing::FolderEntries(temp.Path()), std::vector<std::string>{"blocked"});
 }
 
 TEST(WriteFileAtomicallyTest, MissingFolderIsAFileError) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   try {
     platform::WriteFileAtomically(temp.Path() / "no such folder" / "file", "x");
     FAIL() << "a missing folder must fail";
@@ -75,7 +75,7 @@ TEST(WriteFileAtomicallyTest, MissingFolderIsAFileError) {
 }
 
 TEST(EnsureFolderExistsTest, CreatesMissingParentsOwnerOnly) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path outer = temp.Path() / "share";
   const fs::path inner = outer / "Quorvane Files";
   platform::EnsureFolderExists(inner);
@@ -85,20 +85,20 @@ TEST(EnsureFolderExistsTest, CreatesMissingParentsOwnerOnly) {
 }
 
 TEST(EnsureFolderExistsTest, LeavesExistingFolderAlone) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path folder = temp.Path() / "shared";
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  test::WriteFileBytes(folder / "file", "x");
+  testing::WriteFileBytes(folder / "file", "x");
   platform::EnsureFolderExists(folder);
   EXPECT_EQ(PermissionsOf(folder),
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  EXPECT_EQ(test::ReadFileBytes(folder / "file"), "x");
+  EXPECT_EQ(testing::ReadFileBytes(folder / "file"), "x");
 }
 
 TEST(EnsureFolderExistsTest, FileInTheWayIsAFileError) {
-  test::TempFolder temp;
-  test::WriteFileBytes(temp.Path() / "plain", "x");
+  testing::TempFolder temp;
+  testing::WriteFileBytes(temp.Path() / "plain", "x");
   for (const fs::path& folder : {temp.Path() / "plain", temp.Path() / "plain" / "below"}) {
     SCOPED_TRACE(folder.string());
     try {
@@ -108,7 +108,7 @@ TEST(EnsureFolderExistsTest, FileInTheWayIsAFileError) {
       EXPECT_EQ(error.Kind(), ErrorKind::kFileError);
     }
   }
-  EXPECT_EQ(test::ReadFileBytes(temp.Path() / "plain"), "x");
+  EXPECT_EQ(testing::ReadFileBytes(temp.Path() / "plain"), "x");
 }
 
 }  // namespace

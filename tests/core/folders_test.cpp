@@ -48,7 +48,7 @@ TEST(DataFolderTest, OverrideNeedsNoEnvironment) {
 }
 
 TEST(ProgramFolderTest, InstalledBuildTreeAndOverride) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path prefix = temp.Path() / "usr";
   fs::create_directories(prefix / "bin");
   fs::create_directories(prefix / "share" / "quorvane");

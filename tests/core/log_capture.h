@@ -8,7 +8,7 @@
 
 #include "base/log.h"
 
-namespace qrv::test {
+namespace qrv::testing {
 
 class LogCapture {
  public:
@@ -43,4 +43,4 @@ class LogCapture {
   ScopedLogSink sink_;  // last: removed first, before the messages go
 };
 
-}  // namespace qrv::test
+}  // namespace qrv::testing

@@ -23,27 +23,27 @@ constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-16\"?
 
 // The options file as the console writes it, around the given elements.
 std::string OptionsFile(const std::string& elements) {
-  return test::Utf16LeFile(std::string(kDeclaration) + "<options version=\"4120\">" + elements +
-                           "</options>\r\n");
+  return testing::Utf16LeFile(std::string(kDeclaration) + "<options version=\"4120\">" + elements +
+                              "</options>\r\n");
 }
 
 OptionValue Text(const char* text) {
   return OptionValue(std::string(text));
 }
 
-class OptionsStoreTest : public testing::Test {
+class OptionsStoreTest : public ::testing::Test {
  protected:
   // The data folder does not exist yet: the store creates it on its first write.
   fs::path DataFolder() const { return temp_.Path() / "Quorvane Files"; }
   fs::path FilePath() const { return DataFolder() / "config_3.xml"; }
   void PutFile(std::string_view bytes) {
     fs::create_directories(DataFolder());
-    test::WriteFileBytes(FilePath(), bytes);
+    testing::WriteFileBytes(FilePath(), bytes);
   }
-  std::string FileBytes() const { return test::ReadFileBytes(FilePath()); }
+  std::string FileBytes() const { return testing::ReadFileBytes(FilePath()); }
 
-  test::TempFolder temp_;
-  test::LogCapture log_;
+  testing::TempFolder temp_;
+  testing::LogCapture log_;
   OptionDate today_{year(2024), month(3), day(10)};
   OptionsStore store_{DataFolder(), [this] { return today_; }};
 };
@@ -124,7 +124,7 @@ TEST_F(OptionsStoreTest, WritingPortGivesTheDocumentedFileAndReadsBack) {
   EXPECT_EQ(fs::status(FilePath()).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(DataFolder()).permissions() & fs::perms::mask, fs::perms::owner_all);
-  EXPECT_EQ(test::FolderEntries(DataFolder()), std::vector<std::string>{"config_3.xml"});
+  EXPECT_EQ(testing::FolderEntries(DataFolder()), std::vector<std::string>{"config_3.xml"});
 }
 
 struct RoundTripCase {
@@ -238,9 +238,9 @@ TEST_F(OptionsStoreTest, Utf8FileFromAnotherToolIsReadAndRewrittenAsUtf16) {
             "ais");
   ASSERT_TRUE(store_.WriteOption(kOptPort, OptionValue(1)));
   std::string expected =
-      test::Utf16LeFile(std::string(kDeclaration) + "<options><optLanguage>Fran");
+      testing::Utf16LeFile(std::string(kDeclaration) + "<options><optLanguage>Fran");
   expected += std::string("\xE7\x00", 2);
-  expected += test::Utf16LeFile("ais</optLanguage><optPort>1</optPort></options>\r\n").substr(2);
+  expected += testing::Utf16LeFile("ais</optLanguage><optPort>1</optPort></options>\r\n").substr(2);
   EXPECT_EQ(FileBytes(), expected);
 }
 
@@ -261,9 +261,9 @@ TEST_F(OptionsStoreTest, DamagedFileReadsAsDefaultsAndIsKeptAsideOnWrite) {
     EXPECT_EQ(FileBytes(), OptionsFile("<optLanguage>Deutsch</optLanguage>"));
     // Nothing is lost: the damaged file stays beside the new one.
     const std::string kept = "config_3.xml.damaged" + (i == 0 ? "" : "-" + std::to_string(i + 1));
-    EXPECT_EQ(test::ReadFileBytes(DataFolder() / kept), damaged[i]);
+    EXPECT_EQ(testing::ReadFileBytes(DataFolder() / kept), damaged[i]);
   }
-  EXPECT_EQ(test::FolderEntries(DataFolder()),
+  EXPECT_EQ(testing::FolderEntries(DataFolder()),
             (std::vector<std::string>{"config_3.xml", "config_3.xml.damaged",
                                       "config_3.xml.damaged-2", "config_3.xml.damaged-3"}));
 }

@@ -74,7 +74,7 @@ TEST(NoBlowfishTest, SavedPasswordsAreUnavailableAndNothingIsLost) {
   if (cipher->Available()) GTEST_SKIP() << "Blowfish is available";
   EXPECT_NE(cipher->UnavailableReason().find("legacy provider"), std::string_view::npos);
 
-  test::LogCapture log;
+  testing::LogCapture log;
   const auto record = TQRVConnection::Create(cipher);
   EXPECT_EQ(record->CryptedPassword(), "");
   record->SetCryptedPassword("1YJixiKtNnA=");  // "secret", from an address book

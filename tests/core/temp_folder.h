@@ -1,8 +1,6 @@
-// Test helpers: a temporary folder per test, removed with everything in it afterwards, and
-// small file utilities for fixtures.
+// A folder of the test's own under the system's temporary folder, removed with its contents,
+// and small file helpers for fixtures.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,35 +11,40 @@
 #include <string_view>
 #include <vector>
 
-namespace qrv::test {
+namespace qrv::testing {
 
 class TempFolder {
  public:
   TempFolder() {
     std::random_device random;
     const auto base = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const auto candidate = base / ("quorvane-test-" + std::to_string(random()));
-      if (std::filesystem::create_directory(candidate)) {
-        path_ = candidate;
-        return;
-      }
-    }
-    ADD_FAILURE() << "cannot create a temporary folder";
+    do {
+      path_ = base / ("quorvane-test-" + std::to_string(random()) + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempFolder() {
-    std::error_code error;
-    // Tests may leave owner-only or read-only entries behind; make them removable first.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
+    std::error_code ignored;
+    // Tests may leave read-only files and folders behind; make them removable first.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
       std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, error);
+                                   std::filesystem::perm_options::add, ignored);
     }
-    std::filesystem::remove_all(path_, error);
+    std::filesystem::remove_all(path_, ignored);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
+
+  // Writes the bytes to a file of that name (folders in the name are created) and returns its
+  // path.
+  std::filesystem::path Write(const std::filesystem::path& name, std::string_view bytes) const {
+    const auto file = path_ / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }
 
  private:
   std::filesystem::path path_;
@@ -78,4 +81,4 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path& folde
   return names;
 }
 
-}  // namespace qrv::test
+}  // namespace qrv::testing

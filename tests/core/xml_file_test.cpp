@@ -12,36 +12,36 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CreateXmlFileTest, WritesTheDocumentedEmptyFile) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path path = temp.Path() / "config_3.xml";
   ASSERT_TRUE(CreateXmlFile(path, "options"));
-  const std::string bytes = test::ReadFileBytes(path);
+  const std::string bytes = testing::ReadFileBytes(path);
   // Byte-order mark, then "<?xml" in UTF-16LE.
   const std::string start("\xFF\xFE\x3C\x00\x3F\x00\x78\x00\x6D\x00\x6C\x00", 12);
   EXPECT_EQ(bytes.substr(0, start.size()), start);
   // Ends with CR LF in UTF-16LE.
   EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x0D\x00\x0A\x00", 4));
   EXPECT_EQ(bytes,
-            test::Utf16LeFile(
+            testing::Utf16LeFile(
                 "<?xml version=\"1.0\" encoding=\"UTF-16\"?><options version=\"4120\"/>\r\n"));
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(CreateXmlFileTest, ReplacesAnExistingFile) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path path = temp.Path() / "connections_3.4.xml";
-  test::WriteFileBytes(path, "old address book");
+  testing::WriteFileBytes(path, "old address book");
   fs::permissions(path, fs::perms::owner_read);  // read-only, like the "read-only" attribute
   ASSERT_TRUE(CreateXmlFile(path, "connections"));
-  EXPECT_EQ(test::ReadFileBytes(path),
-            test::Utf16LeFile("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
-                              "<connections version=\"4120\"/>\r\n"));
+  EXPECT_EQ(testing::ReadFileBytes(path),
+            testing::Utf16LeFile("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+                                 "<connections version=\"4120\"/>\r\n"));
 }
 
 TEST(CreateXmlFileTest, FailsWithoutThrowingWhenThePathIsAFolder) {
-  test::TempFolder temp;
-  test::LogCapture log;
+  testing::TempFolder temp;
+  testing::LogCapture log;
   fs::create_directory(temp.Path() / "config_3.xml");
   EXPECT_FALSE(CreateXmlFile(temp.Path() / "config_3.xml", "options"));
   EXPECT_EQ(log.Messages().size(), 1u);
@@ -56,23 +56,23 @@ struct LoadCase {
 TEST(LoadXmlFileTest, StatusOfEachKindOfFile) {
   const LoadCase cases[] = {
       {"UTF-16LE with BOM",
-       test::Utf16LeFile("<?xml version=\"1.0\"?><options version=\"4120\"/>\r\n"),
+       testing::Utf16LeFile("<?xml version=\"1.0\"?><options version=\"4120\"/>\r\n"),
        XmlFileStatus::kLoaded},
       {"UTF-8 without BOM", "<options><optPort>1</optPort></options>", XmlFileStatus::kLoaded},
       {"empty file", "", XmlFileStatus::kDamaged},
       {"only a BOM", "\xFF\xFE", XmlFileStatus::kDamaged},
-      {"cut short", test::Utf16LeFile("<?xml version=\"1.0\"?><options version=\"4120\"><opt"),
+      {"cut short", testing::Utf16LeFile("<?xml version=\"1.0\"?><options version=\"4120\"><opt"),
        XmlFileStatus::kDamaged},
-      {"no root element", test::Utf16LeFile("<?xml version=\"1.0\"?>\r\n"),
+      {"no root element", testing::Utf16LeFile("<?xml version=\"1.0\"?>\r\n"),
        XmlFileStatus::kDamaged},
       {"not XML", std::string("\x00\x01\x02garbage\xFF", 11), XmlFileStatus::kDamaged},
       {"mismatched tags", "<options><a></b></options>", XmlFileStatus::kDamaged},
   };
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path path = temp.Path() / "file.xml";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test::WriteFileBytes(path, c.bytes);
+    testing::WriteFileBytes(path, c.bytes);
     pugi::xml_document document;
     const XmlLoadResult result = LoadXmlFile(path, document);
     EXPECT_EQ(result.status, c.status) << result.description;
@@ -81,7 +81,7 @@ TEST(LoadXmlFileTest, StatusOfEachKindOfFile) {
 }
 
 TEST(LoadXmlFileTest, MissingAndUnreadable) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   pugi::xml_document document;
   EXPECT_EQ(LoadXmlFile(temp.Path() / "absent.xml", document).status, XmlFileStatus::kMissing);
   fs::create_directory(temp.Path() / "folder.xml");
@@ -89,7 +89,7 @@ TEST(LoadXmlFileTest, MissingAndUnreadable) {
 }
 
 TEST(LoadXmlFileTest, OversizedFileIsRejectedAsDamaged) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const fs::path path = temp.Path() / "huge.xml";
   {
     std::ofstream stream(path, std::ios::binary);
@@ -111,9 +111,9 @@ TEST(SaveXmlFileTest, WritesUtf16LeWithOurDeclarationOnOneLine) {
       "</t></r>",
       pugi::parse_default | pugi::parse_declaration));
   std::string expected =
-      test::Utf16LeFile("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r version=\"4120\"><t>");
+      testing::Utf16LeFile("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r version=\"4120\"><t>");
   expected += std::string("\xFC\x00\x3D\xD8\x00\xDE", 6);  // U+00FC, U+1F600 as D83D DE00
-  expected += test::Utf16LeFile("</t></r>\r\n").substr(2);
+  expected += testing::Utf16LeFile("</t></r>\r\n").substr(2);
   EXPECT_EQ(XmlFileBytes(document), expected);
 }
 

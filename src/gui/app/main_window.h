@@ -3,13 +3,24 @@
 
 #include <QMainWindow>
 
+#include "lang/language_window.h"
+
 namespace qrv::gui {
 
-class TfmMain : public QMainWindow {
+class GuiLanguage;
+
+class TfmMain : public QMainWindow, public ILanguageWindow {
   Q_OBJECT
 
  public:
-  explicit TfmMain(QWidget* parent = nullptr);
+  // The language must outlive the window; it has been started (Language::Start).
+  explicit TfmMain(GuiLanguage& language, QWidget* parent = nullptr);
+
+  // Applies the window's section of the current language file and re-reads its texts.
+  void AcceptLanguage() override;
+
+ private:
+  GuiLanguage& language_;
 };
 
 }  // namespace qrv::gui

@@ -1,0 +1,18 @@
+// One ICMP echo to an IPv4 address: through an unprivileged ICMP datagram socket where the
+// system allows it, a raw socket otherwise.
+#pragma once
+
+#include <string>
+
+#include "base/timeout.h"
+
+namespace qrv::platform {
+
+// True when an echo reply came back in time. False when the address is not IPv4, no ICMP
+// socket can be opened, or nothing answered: never an error.
+bool SendIcmpEcho(const std::string& ipv4Address, Timeout timeout);
+
+// Whether this process may open an ICMP socket of either kind at all.
+bool CanSendIcmpEcho();
+
+}  // namespace qrv::platform

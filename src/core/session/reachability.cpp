@@ -1,0 +1,107 @@
+// Ping, MAC look-up and wake-on-LAN.
+#include "session/reachability.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/icmp_echo.h"
+#include "platform/neighbour_table.h"
+#include "platform/udp_socket.h"
+
+namespace qrv {
+namespace {
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+bool IsIpv4(const std::string& text) {
+  int dots = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      ++dots;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return dots == 3;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::vector<std::string> Ipv4Addresses(const std::string& name,
+                                       const platform::IHostResolver& resolver) {
+  const std::string trimmed = Trim(name);
+  if (IsIpv4(trimmed)) return {trimmed};
+  std::vector<std::string> addresses;
+  for (std::string& address : resolver.Resolve(trimmed)) {
+    if (IsIpv4(address)) addresses.push_back(std::move(address));
+  }
+  return addresses;
+}
+
+}  // namespace
+
+std::string ResolveHost(const std::string& name, const platform::IHostResolver& resolver) {
+  const std::vector<std::string> addresses = Ipv4Addresses(name, resolver);
+  return addresses.empty() ? Trim(name) : addresses.back();
+}
+
+bool PingHost(const std::string& host, const platform::IHostResolver& resolver, Timeout timeout) {
+  const std::vector<std::string> addresses = Ipv4Addresses(host, resolver);
+  if (addresses.empty()) return false;  // the unresolved name's 0.0.0.0 never answers
+  return platform::SendIcmpEcho(addresses.front(), timeout);
+}
+
+std::string LookupMac(const std::string& host, const platform::IHostResolver& resolver) {
+  const std::string address = ResolveHost(host, resolver);
+  if (!IsIpv4(address)) return {};
+  const auto mac = platform::LookupNeighbour(address);
+  if (!mac) return {};
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const std::uint8_t byte : *mac) {
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 0x0F]);
+  }
+  return text;
+}
+
+std::optional<std::array<std::uint8_t, kMagicPacketSize>> BuildMagicPacket(const std::string& mac) {
+  const std::string text = Trim(mac);
+  if (text.size() <= 11) return std::nullopt;
+  std::array<std::uint8_t, 6> bytes{};
+  for (std::size_t i = 0; i < 6; ++i) {
+    const int high = HexValue(text[2 * i]);
+    const int low = HexValue(text[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  std::array<std::uint8_t, kMagicPacketSize> packet;
+  packet.fill(0xFF);
+  for (std::size_t repeat = 0; repeat < 16; ++repeat) {
+    std::copy(bytes.begin(), bytes.end(), packet.begin() + 6 + 6 * repeat);
+  }
+  return packet;
+}
+
+bool SendMagicPacket(const std::string& mac, const MagicPacketDestination& destination) {
+  const auto packet = BuildMagicPacket(mac);
+  if (!packet) return false;
+  try {
+    platform::UdpSocket socket;
+    return socket.SendTo(destination.address, destination.port, *packet, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace qrv

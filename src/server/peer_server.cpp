@@ -1,0 +1,147 @@
+// The server peer's listener, router and dispatcher.
+#include "peer_server.h"
+
+#include <array>
+
+#include "base/error.h"
+#include "cascade_forwarder.h"
+#include "session/route_prologue.h"
+#include "session/session_codes.h"
+#include "wire/wire_units.h"
+
+namespace qrv::server {
+
+PeerServer::PeerServer(ServerOptions options, std::unique_ptr<IServerBackend> backend)
+    : options_(std::move(options)), backend_(std::move(backend)) {}
+
+PeerServer::~PeerServer() {
+  Stop();
+}
+
+void PeerServer::Register(std::int32_t sessionCode, std::unique_ptr<ISessionHandler> handler) {
+  handlers_[sessionCode] = std::move(handler);
+}
+
+void PeerServer::Start() {
+  listener_.Listen(options_.listenAddress, options_.listenPort);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+void PeerServer::Stop() {
+  if (stopping_.exchange(true)) return;
+  listener_.Abort();
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::scoped_lock lock(connectionsMutex_);
+  for (Connection& connection : connections_)
+    connection.stream->Stop();
+  for (Connection& connection : connections_) {
+    if (connection.thread.joinable()) connection.thread.join();
+    connection.stream->Close();
+  }
+  connections_.clear();
+  listener_.Close();
+}
+
+void PeerServer::AcceptLoop() {
+  while (!stopping_) {
+    platform::TcpSocket socket;
+    try {
+      socket = listener_.Accept(kNoTimeout);
+    } catch (const Error& error) {
+      if (error.Kind() == ErrorKind::kCancelled) return;
+      log_.Line(std::string("accept failed: ") + error.what());
+      continue;
+    }
+    ReapFinished();
+    std::scoped_lock lock(connectionsMutex_);
+    if (stopping_) return;
+    Connection& connection = connections_.emplace_back();
+    connection.stream = std::make_unique<TcpStream>(std::move(socket));
+    connection.thread = std::thread([this, &connection] { Serve(connection); });
+  }
+}
+
+void PeerServer::ReapFinished() {
+  std::scoped_lock lock(connectionsMutex_);
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if (it->finished) {
+      it->thread.join();
+      it->stream->Close();
+      it = connections_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PeerServer::Serve(Connection& connection) {
+  TcpStream& stream = *connection.stream;
+  SessionContext context{stream,   stream.PeerAddress(), options_, logons_, *backend_, log_,
+                         codePage_};
+  std::string outcome;
+  try {
+    outcome =
+        InjectFault(FaultPoint::kAccept, stream) ? "fault injected after accept" : Route(context);
+  } catch (const Error& error) {
+    outcome = std::string(ErrorKindName(error.Kind())) + ": " + error.what();
+  }
+  log_.Line(context.peerAddress + " " + outcome);
+  stream.Stop();  // the peer sees the end at once; the descriptor closes when reaped
+  connection.finished = true;
+}
+
+std::string PeerServer::Route(SessionContext& context) {
+  const RoutePrologue prologue = ReadRoutePrologue(context.stream, codePage_);
+  if (InjectFault(FaultPoint::kPrologue, context.stream)) return "fault injected after prologue";
+  switch (prologue.route) {
+    case RouteCode::kDirect:
+      return Dispatch(context);
+    case RouteCode::kCascade:
+      return "cascade: " + ForwardCascade(context, prologue.hops);
+    case RouteCode::kCallback:
+      break;
+  }
+  // Route 4 is spoken to the console's callback listener, never to a server.
+  return "refused: route code 4 is not served here";
+}
+
+std::string PeerServer::Dispatch(SessionContext& context) {
+  const std::int32_t code = ReceiveInteger(context.stream);
+  const std::string name =
+      "code " + std::to_string(code) + " (" + std::string(SessionCodeName(code)) + ")";
+  if (InjectFault(FaultPoint::kSessionCode, context.stream)) {
+    return name + ": fault injected after the session code";
+  }
+  const auto handler = handlers_.find(code);
+  if (handler == handlers_.end()) return name + ": not served, closed";
+  return name + ": " + handler->second->Serve(context);
+}
+
+bool PeerServer::InjectFault(FaultPoint point, TcpStream& stream) {
+  const std::optional<Fault> fault = options_.faults.At(point);
+  if (!fault) return false;
+  switch (fault->action) {
+    case FaultAction::kCut:
+      break;
+    case FaultAction::kStall: {
+      // Waits for the stall time or until the console gives up and closes.
+      stream.SetReadTimeout(fault->stall);
+      std::array<std::uint8_t, 1024> sink;
+      try {
+        for (;;)
+          stream.ReadSome(sink);
+      } catch (const Error&) {
+      }
+      break;
+    }
+    case FaultAction::kGarbage: {
+      static constexpr std::array<std::uint8_t, 12> kGarbage = {0x7F, 0xFF, 0xFF, 0xFF, 0xDE, 0xAD,
+                                                                0xBE, 0xEF, 0x0D, 0x0A, 0x00, 0x01};
+      stream.WriteAll(kGarbage);
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace qrv::server

@@ -1,0 +1,70 @@
+// The server peer: one listener, the route prologue, then a dispatcher by session code to
+// one handler per session kind. Every connection runs on its own thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "backend/server_backend.h"
+#include "logon_registry.h"
+#include "platform/ansi_code_page.h"
+#include "platform/tcp_socket.h"
+#include "server_log.h"
+#include "server_options.h"
+#include "session_context.h"
+
+namespace qrv::server {
+
+class PeerServer {
+ public:
+  PeerServer(ServerOptions options, std::unique_ptr<IServerBackend> backend);
+  ~PeerServer();  // stops
+
+  PeerServer(const PeerServer&) = delete;
+  PeerServer& operator=(const PeerServer&) = delete;
+
+  // Serves this session code with the handler from now on (before Start).
+  void Register(std::int32_t sessionCode, std::unique_ptr<ISessionHandler> handler);
+
+  // Listens and starts accepting; throws Error(kConnectionFailed) when it cannot listen.
+  void Start();
+  std::uint16_t Port() const { return listener_.Port(); }
+  // Ends every session and waits for their threads.
+  void Stop();
+
+  LogonRegistry& Logons() { return logons_; }
+
+ private:
+  struct Connection {
+    std::unique_ptr<TcpStream> stream;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+  };
+
+  void AcceptLoop();
+  void Serve(Connection& connection);
+  std::string Route(SessionContext& context);
+  std::string Dispatch(SessionContext& context);
+  // Carries out an injected fault; true when the session must end here.
+  bool InjectFault(FaultPoint point, TcpStream& stream);
+  void ReapFinished();
+
+  ServerOptions options_;
+  std::unique_ptr<IServerBackend> backend_;
+  platform::AnsiCodePage codePage_;
+  LogonRegistry logons_;
+  ServerLog log_;
+  std::map<std::int32_t, std::unique_ptr<ISessionHandler>> handlers_;
+  platform::TcpListener listener_;
+  std::thread acceptThread_;
+  std::mutex connectionsMutex_;
+  std::list<Connection> connections_;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace qrv::server

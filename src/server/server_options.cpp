@@ -1,0 +1,107 @@
+// The server peer's command line.
+#include "server_options.h"
+
+#include <charconv>
+#include <fstream>
+
+namespace qrv::server {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvane-server [OPTIONS]\n"
+    "\n"
+    "Serves the Quorvane console's sessions from this computer. When it listens it prints\n"
+    "one line \"quorvane-server listening on ADDRESS:PORT\" on standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --listen ADDR:PORT      where to listen (default 127.0.0.1:5650; port 0 picks a\n"
+    "                          free one; [::1]:PORT for IPv6)\n"
+    "  --allow-remote          allow an address other than loopback\n"
+    "  --password PW           the logon password\n"
+    "  --password-file FILE    read the logon password from the first line of FILE\n"
+    "  --security-level N      1 or 2 (RC4-40 session keys) or 3 (AES-256; default)\n"
+    "  --version N             the server version to report (default 4120)\n"
+    "  --internal-id ID        the server's identifier (default: a new one each start)\n"
+    "  --backend NAME          what the sessions work on: synthetic (default)\n"
+    "  --fault POINT:ACTION[:MS]\n"
+    "                          inject a fault: POINT is accept, prologue or session-code;\n"
+    "                          ACTION is cut, stall (for MS milliseconds) or garbage\n"
+    "  -h, --help              show this help and exit\n";
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseListen(const std::string& text, ServerOptions& options) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  std::string address = text.substr(0, colon);
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+  }
+  std::uint16_t port = 0;
+  if (address.empty() || !ParseNumber(text.substr(colon + 1), port)) return false;
+  options.listenAddress = address;
+  options.listenPort = port;
+  return true;
+}
+
+ParsedServerOptions Usage(int exitCode, std::string message) {
+  return {std::nullopt, exitCode, std::move(message)};
+}
+
+}  // namespace
+
+bool IsLoopbackAddress(const std::string& address) {
+  return address == "::1" || address.rfind("127.", 0) == 0;
+}
+
+ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
+  ServerOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (arg == "-h" || arg == "--help") return Usage(0, kUsage);
+    if (arg == "--allow-remote") {
+      options.allowRemote = true;
+      continue;
+    }
+    if (i + 1 >= arguments.size()) {
+      return Usage(2, "quorvane-server: unknown or incomplete option '" + arg + "' (see --help)");
+    }
+    const std::string& value = arguments[++i];
+    bool ok = true;
+    if (arg == "--listen") {
+      ok = ParseListen(value, options);
+    } else if (arg == "--password") {
+      options.password = value;
+    } else if (arg == "--password-file") {
+      std::ifstream file(value);
+      ok = static_cast<bool>(std::getline(file, options.password));
+      if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
+    } else if (arg == "--security-level") {
+      ok = ParseNumber(value, options.securityLevel) && options.securityLevel >= 1 &&
+           options.securityLevel <= 3;
+    } else if (arg == "--version") {
+      ok = ParseNumber(value, options.serverVersion) && options.serverVersion > 0;
+    } else if (arg == "--internal-id") {
+      options.internalId = value;
+    } else if (arg == "--backend") {
+      ok = value == "synthetic";
+      options.backend = value;
+    } else if (arg == "--fault") {
+      ok = options.faults.Add(value);
+    } else {
+      return Usage(2, "quorvane-server: unknown option '" + arg + "' (see --help)");
+    }
+    if (!ok) return Usage(2, "quorvane-server: bad value for " + arg + " (see --help)");
+  }
+  if (!options.allowRemote && !IsLoopbackAddress(options.listenAddress)) {
+    return Usage(2, "quorvane-server: " + options.listenAddress +
+                        " is not a loopback address; add --allow-remote to listen there");
+  }
+  return {std::move(options), 0, {}};
+}
+
+}  // namespace qrv::server

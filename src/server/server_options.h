@@ -1,0 +1,36 @@
+// The server peer's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault_plan.h"
+
+namespace qrv::server {
+
+struct ServerOptions {
+  std::string listenAddress = "127.0.0.1";
+  std::uint16_t listenPort = 5650;
+  bool allowRemote = false;  // listening beyond loopback must be asked for
+  std::string password;      // the logon password (never logged)
+  int securityLevel = 3;     // 1 and 2: RC4-40 keys; 3: AES-256
+  std::int32_t serverVersion = 4120;
+  std::string internalId;  // empty: a fresh one per start
+  std::string backend = "synthetic";
+  FaultPlan faults;
+};
+
+struct ParsedServerOptions {
+  std::optional<ServerOptions> options;  // empty when the program should end at once
+  int exitCode = 0;                      // for that case: 0 after --help, 2 on a usage error
+  std::string message;                   // usage text or the error
+};
+
+ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments);
+
+// True for 127.0.0.0/8 and ::1.
+bool IsLoopbackAddress(const std::string& address);
+
+}  // namespace qrv::server

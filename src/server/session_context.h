@@ -1,0 +1,36 @@
+// What a session handler gets: the connection, who is on the other end, and the server's
+// shared state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "backend/server_backend.h"
+#include "logon_registry.h"
+#include "platform/ansi_code_page.h"
+#include "server_log.h"
+#include "server_options.h"
+#include "wire/tcp_stream.h"
+
+namespace qrv::server {
+
+struct SessionContext {
+  TcpStream& stream;
+  std::string peerAddress;
+  const ServerOptions& options;
+  LogonRegistry& logons;
+  IServerBackend& backend;
+  ServerLog& log;
+  const platform::AnsiCodePage& codePage;
+};
+
+// One kind of session (one session code). Serve runs on the session's own thread after the
+// route prologue and the session code were read; it reads the rest itself, the connection
+// ID line included, and returns a short outcome for the log. It may throw qrv::Error.
+class ISessionHandler {
+ public:
+  virtual ~ISessionHandler() = default;
+  virtual std::string Serve(SessionContext& context) = 0;
+};
+
+}  // namespace qrv::server

@@ -1,0 +1,103 @@
+// Ping, name resolution, the neighbour table and the wake-on-LAN packet, all on loopback or
+// with an injected resolver: nothing leaves the machine.
+#include "session/reachability.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/icmp_echo.h"
+#include "platform/neighbour_table.h"
+#include "platform/udp_socket.h"
+
+namespace qrv {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeResolver final : public platform::IHostResolver {
+ public:
+  std::vector<std::string> Resolve(const std::string& host) const override {
+    const auto found = hosts.find(host);
+    return found == hosts.end() ? std::vector<std::string>{} : found->second;
+  }
+  std::map<std::string, std::vector<std::string>> hosts;
+};
+
+std::vector<std::uint8_t> ExpectedPacket(std::vector<std::uint8_t> mac) {
+  std::vector<std::uint8_t> packet(6, 0xFF);
+  for (int i = 0; i < 16; ++i)
+    packet.insert(packet.end(), mac.begin(), mac.end());
+  return packet;
+}
+
+TEST(MagicPacketTest, MacTextRules) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"00112233AABB", true},       {"00112233aabb", true},  // hexadecimal either case
+      {"  00112233AABB  ", true},                            // trimmed first
+      {"00112233AABBCC", true},      // only the first twelve digits are read
+      {"00-11-22-33-AA-BB", false},  // pairs are read at fixed positions
+      {"00:11:22:33:AA:BB", false}, {"00112233AAB", false},  // eleven characters
+      {"0011223344GG", false},      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto packet = BuildMagicPacket(c.text);
+    ASSERT_EQ(packet.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(std::vector<std::uint8_t>(packet->begin(), packet->end()),
+                ExpectedPacket({0x00, 0x11, 0x22, 0x33, 0xAA, 0xBB}));
+    }
+  }
+}
+
+TEST(MagicPacketTest, GoesAsOneDatagramToTheGivenDestination) {
+  platform::UdpSocket listener;
+  listener.Bind("127.0.0.1", 0);
+  ASSERT_TRUE(SendMagicPacket("0A0B0C0D0E0F", {"127.0.0.1", listener.Port()}));
+  const auto datagram = listener.Receive(5s);
+  ASSERT_TRUE(datagram.has_value());
+  EXPECT_EQ(*datagram, ExpectedPacket({0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}));
+  EXPECT_FALSE(SendMagicPacket("0A-0B-0C-0D-0E-0F", {"127.0.0.1", listener.Port()}));
+  EXPECT_FALSE(listener.Receive(50ms).has_value());  // nothing sent for a bad MAC
+}
+
+TEST(ReachabilityTest, ResolveHostTakesTheLastIpv4AddressOrPassesTheNameThrough) {
+  FakeResolver resolver;
+  resolver.hosts["server.test"] = {"127.0.0.5", "::1", "127.0.0.6", "fe80::1"};
+  EXPECT_EQ(ResolveHost("server.test", resolver), "127.0.0.6");
+  EXPECT_EQ(ResolveHost(" nowhere.test ", resolver), "nowhere.test");
+  EXPECT_EQ(ResolveHost("127.0.0.9", resolver), "127.0.0.9");
+}
+
+TEST(ReachabilityTest, PingAnswersOnLoopbackAndNotForUnknownNames) {
+  FakeResolver resolver;
+  EXPECT_FALSE(PingHost("nowhere.test", resolver));
+  if (!platform::CanSendIcmpEcho()) {
+    GTEST_SKIP() << "this process may open no ICMP socket (not root, and its group is not in "
+                    "net.ipv4.ping_group_range)";
+  }
+  resolver.hosts["loopback.test"] = {"127.0.0.1"};
+  EXPECT_TRUE(PingHost("127.0.0.1", resolver));
+  EXPECT_TRUE(PingHost("loopback.test", resolver));
+}
+
+TEST(NeighbourTableTest, OnlyCompleteEntriesOfTheAddressCount) {
+  const char* table =
+      "IP address       HW type     Flags       HW address            Mask     Device\n"
+      "127.0.0.20       0x1         0x2         52:54:00:12:34:56     *        eth0\n"
+      "127.0.0.21       0x1         0x0         00:00:00:00:00:00     *        eth0\n"
+      "127.0.0.22       0x1         0x6         0a:0b:0c:0d:0e:0f     *        eth1\n";
+  EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.20"),
+            (platform::MacAddress{0x52, 0x54, 0x00, 0x12, 0x34, 0x56}));
+  EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.21"), std::nullopt);  // incomplete
+  EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.22"),
+            (platform::MacAddress{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}));
+  EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.2"), std::nullopt);  // no prefix match
+}
+
+}  // namespace
+}  // namespace qrv

@@ -1,0 +1,159 @@
+// The server peer end to end on loopback: the route prologue, sessions it does not serve,
+// injected faults, and cascade forwarding (refused without a valid proof, relayed with one).
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "base/error.h"
+#include "peer_server.h"
+#include "platform/tcp_socket.h"
+#include "server_process.h"
+#include "session/proof_texts.h"
+#include "session/route_prologue.h"
+#include "wire/base64_digest.h"
+#include "wire/block_cipher.h"
+#include "wire/memory_byte_stream.h"
+#include "wire/tcp_stream.h"
+#include "wire/wire_units.h"
+
+namespace qrv {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+const platform::AnsiCodePage kCodePage;
+
+template <typename F>
+ErrorKind KindOf(F&& f) {
+  try {
+    f();
+  } catch (const Error& error) {
+    return error.Kind();
+  }
+  ADD_FAILURE() << "no qrv::Error was thrown";
+  return ErrorKind::kCancelled;
+}
+
+std::string ProofToken(const SessionKeyHandle& key) {
+  ByteBuffer block;
+  EXPECT_TRUE(EncryptText(key, kCascadeProofText, block));
+  return EncodeBytesBase64(block);
+}
+
+SessionKeyHandle TestKey() {
+  return SessionKey::Generate(SessionCipher::kAes256);
+}
+
+TEST(ServerPeerTest, ClosesSessionsItDoesNotServe) {
+  test::ServerProcess server({});
+  TcpStream client;
+  client.Connect(server.Host(), server.Port());
+  WriteRoutePrologue(client, {RouteCode::kDirect, "", {}}, kCodePage);
+  SendInteger(client, static_cast<std::int32_t>(SessionCode::kTelnet));
+  SendLine(client, "{CONNECTION}");
+  EXPECT_EQ(KindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(ServerPeerTest, RefusesAPrologueItDoesNotKnow) {
+  test::ServerProcess server({});
+  TcpStream client;
+  client.Connect(server.Host(), server.Port());
+  SendInteger(client, 7);  // not the prologue marker
+  SendInteger(client, 2);
+  EXPECT_EQ(KindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+}
+
+TEST(ServerPeerTest, InjectsGarbageAfterThePrologue) {
+  test::ServerProcess server({"--fault", "prologue:garbage"});
+  TcpStream client;
+  client.Connect(server.Host(), server.Port());
+  WriteRoutePrologue(client, {RouteCode::kDirect, "", {}}, kCodePage);
+  EXPECT_EQ(ReceiveInteger(client), 0x7FFFFFFF);
+}
+
+TEST(ServerPeerTest, RefusesToListenBeyondLoopbackUnlessAllowed) {
+  platform::ChildProcess process;
+  process.Start(QUORVANE_SERVER_PATH, {"--listen", "0.0.0.0:0"});
+  EXPECT_EQ(process.Wait(), 2);
+}
+
+// The last server of a chain checks its own line's token before it connects anywhere.
+TEST(CascadeForwardingTest, RefusesATokenThatDoesNotProveTheKey) {
+  server::ServerOptions options;
+  options.listenAddress = "127.0.0.3";
+  options.listenPort = 0;
+  server::PeerServer hop(options, server::MakeBackend("synthetic"));
+  hop.Logons().Bind("{HOP}", TestKey());
+  hop.Start();
+
+  platform::TcpListener target;
+  target.Listen("127.0.0.2", 0);
+  const HopLine targetLine{"{TARGET}", "127.0.0.2", target.Port(), ""};
+  const struct {
+    const char* name;
+    HopLine hopLine;
+  } cases[] = {
+      {"token under another key", {"{HOP}", "127.0.0.3", hop.Port(), ProofToken(TestKey())}},
+      {"no logon for the ID", {"{OTHER}", "127.0.0.3", hop.Port(), ProofToken(TestKey())}},
+      {"not Base64", {"{HOP}", "127.0.0.3", hop.Port(), "***"}},
+      {"empty token", {"{HOP}", "127.0.0.3", hop.Port(), ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TcpStream client;
+    client.Connect("127.0.0.3", hop.Port());
+    WriteRoutePrologue(client, {RouteCode::kCascade, "", {targetLine, c.hopLine}}, kCodePage);
+    EXPECT_EQ(KindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+  }
+  EXPECT_EQ(KindOf([&] { target.Accept(100ms); }), ErrorKind::kTimeout);  // never forwarded
+}
+
+// Console -> H2 (127.0.0.3) -> H1 (127.0.0.4) -> target (127.0.0.2): each hop proves itself,
+// the target sees a direct prologue, and bytes flow both ways.
+TEST(CascadeForwardingTest, RelaysThroughTwoHopsToTheTarget) {
+  server::ServerOptions options;
+  options.listenPort = 0;
+  options.listenAddress = "127.0.0.4";
+  server::PeerServer hop1(options, server::MakeBackend("synthetic"));
+  options.listenAddress = "127.0.0.3";
+  server::PeerServer hop2(options, server::MakeBackend("synthetic"));
+  const SessionKeyHandle key1 = TestKey();
+  const SessionKeyHandle key2 = TestKey();
+  hop1.Logons().Bind("{H1}", key1);
+  hop2.Logons().Bind("{H2}", key2);
+  hop1.Start();
+  hop2.Start();
+
+  platform::TcpListener targetListener;
+  targetListener.Listen("127.0.0.2", 0);
+  auto target = std::async(std::launch::async, [&] {
+    TcpStream stream(targetListener.Accept(20s));
+    const RoutePrologue prologue = ReadRoutePrologue(stream, kCodePage);
+    const std::int32_t code = ReceiveInteger(stream);
+    const std::string line = ReceiveLine(stream);
+    SendLine(stream, "served " + line);
+    return std::make_pair(prologue, code);
+  });
+
+  TcpStream client;
+  client.Connect("127.0.0.3", hop2.Port());
+  WriteRoutePrologue(client,
+                     {RouteCode::kCascade,
+                      "",
+                      {{"{TARGET}", "127.0.0.2", targetListener.Port(), ""},
+                       {"{H1}", "127.0.0.4", hop1.Port(), ProofToken(key1)},
+                       {"{H2}", "127.0.0.3", hop2.Port(), ProofToken(key2)}}},
+                     kCodePage);
+  SendInteger(client, static_cast<std::int32_t>(SessionCode::kCommandChannel));
+  SendLine(client, "{TARGET}");
+  EXPECT_EQ(ReceiveLine(client), "served {TARGET}");
+
+  const auto [prologue, code] = target.get();
+  EXPECT_EQ(prologue.route, RouteCode::kDirect);
+  EXPECT_EQ(code, static_cast<std::int32_t>(SessionCode::kCommandChannel));
+}
+
+}  // namespace
+}  // namespace qrv
