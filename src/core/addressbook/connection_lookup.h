@@ -1,0 +1,19 @@
+// Finding address-book records by their persistent identity: what routing needs of the
+// connection manager to walk a cascade chain.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "addressbook/connection.h"
+
+namespace qrv {
+
+class IConnectionLookup {
+ public:
+  virtual ~IConnectionLookup() = default;
+  // The record whose FInternalID is the given ID, or null. Safe from any thread.
+  virtual std::shared_ptr<TQRVConnection> FindByInternalId(const std::string& internalId) const = 0;
+};
+
+}  // namespace qrv
