@@ -1,5 +1,7 @@
-// Random GUID texts from the operating system's random source.
+// Random GUID texts from a cryptographic random source.
 #include "addressbook/uid.h"
+
+#include <openssl/rand.h>
 
 #include <array>
 #include <cstdint>
@@ -8,14 +10,17 @@
 namespace qrv {
 
 std::string GenerateUID() {
-  // std::random_device reads the kernel's generator (getrandom) on the platforms we build
-  // for; a thread-local one avoids reopening it for every identity.
-  thread_local std::random_device random;
+  // OpenSSL's generator is seeded from the kernel's and costs far less per call than
+  // std::random_device, which may ask the processor for a fresh seed every time (loading an
+  // address book makes a few identities per entry). std::random_device stays as the fallback.
   std::array<std::uint8_t, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    const std::uint32_t word = random();
-    for (std::size_t k = 0; k < 4; ++k)
-      bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    thread_local std::random_device random;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+      const std::uint32_t word = random();
+      for (std::size_t k = 0; k < 4; ++k)
+        bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
   }
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
