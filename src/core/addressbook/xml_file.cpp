@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <system_error>
-#include <vector>
 
 #include "base/error.h"
 #include "base/log.h"
@@ -37,10 +36,13 @@ class StringWriter : public pugi::xml_writer {
 // Comments and processing instructions of hand-edited files are kept so that a save writes
 // them back; entity declarations in a DOCTYPE are never expanded by pugixml, so a hostile
 // file cannot blow up. Line ends are not normalised (no parse_eol): the writer puts a CR
-// inside a text as it is, and it must read back as the same text.
+// inside a text as it is, and it must read back as the same text. For the same reason an
+// element whose whole text is blanks keeps it (parse_ws_pcdata_single), while the line
+// breaks and indentation between elements of a hand-edited file are dropped.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes |
                                  pugi::parse_wconv_attribute | pugi::parse_declaration |
-                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype |
+                                 pugi::parse_ws_pcdata_single;
 
 }  // namespace
 
@@ -66,8 +68,9 @@ bool CreateXmlFile(const std::filesystem::path& path, std::string_view rootName)
   }
 }
 
-XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document& document) {
-  document.reset();
+XmlLoadResult ReadXmlFileBytes(const std::filesystem::path& path, std::string& bytes,
+                               std::size_t maxSize) {
+  bytes.clear();
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) {
@@ -81,28 +84,48 @@ XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document&
     return {XmlFileStatus::kUnreadable,
             "cannot read \"" + path.string() + "\": " + error.message()};
   }
-  if (size > kMaxXmlFileSize) {
+  if (size > maxSize) {
     return {XmlFileStatus::kDamaged,
             "\"" + path.string() + "\" is too large (" + std::to_string(size) + " bytes)"};
   }
   std::ifstream stream(path, std::ios::binary);
-  std::vector<char> bytes(static_cast<std::size_t>(size));
+  bytes.resize(static_cast<std::size_t>(size));
   if (!stream || !stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
       stream.peek() != std::ifstream::traits_type::eof()) {
     // Unopenable, shorter than it said, or grown meanwhile: a writer outside this process.
+    bytes.clear();
     return {XmlFileStatus::kUnreadable, "cannot read \"" + path.string() + "\""};
+  }
+  return {XmlFileStatus::kLoaded, {}};
+}
+
+XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document& document,
+                          std::size_t maxSize) {
+  document.reset();
+  std::string bytes;
+  const XmlLoadResult read = ReadXmlFileBytes(path, bytes, maxSize);
+  if (!read) return read;
+  return ParseXmlBytes(bytes, document, path.string(), maxSize);
+}
+
+XmlLoadResult ParseXmlBytes(std::string_view bytes, pugi::xml_document& document,
+                            std::string_view sourceName, std::size_t maxSize) {
+  document.reset();
+  const std::string source = "\"" + std::string(sourceName) + "\"";
+  if (bytes.size() > maxSize) {
+    return {XmlFileStatus::kDamaged,
+            source + " is too large (" + std::to_string(bytes.size()) + " bytes)"};
   }
   const pugi::xml_parse_result parsed =
       document.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
   if (!parsed) {
     document.reset();
-    return {XmlFileStatus::kDamaged, "\"" + path.string() +
-                                         "\" is damaged: " + parsed.description() + " at byte " +
+    return {XmlFileStatus::kDamaged, source + " is damaged: " + parsed.description() + " at byte " +
                                          std::to_string(parsed.offset)};
   }
   if (!document.document_element()) {
     document.reset();
-    return {XmlFileStatus::kDamaged, "\"" + path.string() + "\" has no root element"};
+    return {XmlFileStatus::kDamaged, source + " has no root element"};
   }
   return {XmlFileStatus::kLoaded, {}};
 }
