@@ -1,0 +1,133 @@
+// Reading and writing the address book document, and keeping damaged files.
+#include "addressbook/address_book_document.h"
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "addressbook/address_book_format.h"
+#include "addressbook/option_value.h"
+#include "addressbook/xml_file.h"
+#include "base/error.h"
+
+namespace qrv {
+namespace {
+
+// Damaged copies that may pile up beside the address book in one second; beyond them the
+// move is refused rather than replacing one of them.
+constexpr int kMaxDamagedCopiesPerSecond = 100;
+
+std::string Quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
+
+// "20261212T190223Z": sorts by time, and holds no character any file system refuses.
+std::string UtcTimestamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto today = floor<days>(now);
+  const year_month_day date(today);
+  const hh_mm_ss time(now - today);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+}  // namespace
+
+std::string UnableToOpenFileMessage(const std::filesystem::path& path) {
+  return "Unable to open file " + path.string();
+}
+
+AddressBookResult ReadAddressBook(const pugi::xml_document& document,
+                                  const std::shared_ptr<const PasswordCipher>& cipher,
+                                  int defaultPort, std::string_view sourceName,
+                                  AddressBookContents& contents) {
+  contents = {};
+  const pugi::xml_node root = document.document_element();
+  if (!root || std::string_view(root.name()) != kAddressBookRootName) {
+    return AddressBookResult::Of(AddressBookStatus::kNotAnAddressBook,
+                                 Quoted(sourceName) +
+                                     " is not an address book (its root element is " +
+                                     Quoted(root ? root.name() : "") + ", not \"address_book\")");
+  }
+  const pugi::xml_attribute versionAttribute = root.attribute("version");
+  const std::optional<int> version =
+      versionAttribute ? ParseOptionInteger(versionAttribute.value()) : std::nullopt;
+  if (!version || *version < kMinAddressBookVersion) {
+    return AddressBookResult::Of(
+        AddressBookStatus::kTooOld,
+        Quoted(sourceName) + " is an address book of an older version (" +
+            (versionAttribute ? "version " + Quoted(versionAttribute.value()) : "no version") +
+            "; 3100 or later can be read)");
+  }
+  for (const pugi::xml_node element : root.child(kGroupsElement).children(kGroupElement)) {
+    if (auto group = ReadGroupElement(element)) contents.groups.push_back(std::move(group));
+  }
+  for (const pugi::xml_node element :
+       root.child(kConnectionsElement).children(kConnectionElement)) {
+    contents.connections.push_back(ReadConnectionElement(element, cipher, defaultPort));
+  }
+  return AddressBookResult::Of(AddressBookStatus::kLoaded);
+}
+
+void StartAddressBookDocument(pugi::xml_document& document) {
+  document.reset();
+  pugi::xml_node root = document.append_child(std::string(kAddressBookRootName).c_str());
+  root.append_attribute("version").set_value(std::string(kXmlFileVersion).c_str());
+}
+
+void ClearAddressBookLists(pugi::xml_document& document) {
+  pugi::xml_node root = document.document_element();
+  if (!root) {
+    StartAddressBookDocument(document);
+    root = document.document_element();
+  }
+  for (const char* name : {kGroupsElement, kConnectionsElement}) {
+    pugi::xml_node list = root.child(name);
+    if (!list) {
+      root.append_child(name);
+      continue;
+    }
+    while (pugi::xml_node child = list.first_child())
+      list.remove_child(child);
+  }
+}
+
+void WriteAddressBook(pugi::xml_document& document,
+                      const std::vector<std::shared_ptr<TQRVGroup>>& groups,
+                      const std::vector<std::shared_ptr<TQRVConnection>>& connections) {
+  ClearAddressBookLists(document);
+  const pugi::xml_node root = document.document_element();
+  pugi::xml_node groupList = root.child(kGroupsElement);
+  for (const auto& group : groups)
+    WriteGroupElement(groupList, *group);
+  pugi::xml_node connectionList = root.child(kConnectionsElement);
+  for (const auto& connection : connections)
+    WriteConnectionElement(connectionList, *connection);
+}
+
+std::filesystem::path KeepDamagedFile(const std::filesystem::path& path) {
+  const std::string stem = path.filename().string() + ".damaged-" + UtcTimestamp();
+  for (int copy = 1; copy <= kMaxDamagedCopiesPerSecond; ++copy) {
+    const std::filesystem::path target =
+        path.parent_path() / (copy == 1 ? stem : stem + "-" + std::to_string(copy));
+    std::error_code error;
+    if (std::filesystem::exists(target, error) || error) continue;
+    std::filesystem::rename(path, target, error);
+    if (error) {
+      throw Error(
+          ErrorKind::kFileError,
+          "cannot move the damaged file " + Quoted(path.string()) + " aside: " + error.message(),
+          error.value());
+    }
+    return target;
+  }
+  throw Error(ErrorKind::kFileError,
+              "cannot move the damaged file " + Quoted(path.string()) + " aside: too many copies");
+}
+
+}  // namespace qrv
