@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 
 #include "addressbook/address_book_document.h"
 #include "addressbook/address_book_format.h"
@@ -12,6 +11,7 @@
 #include "addressbook/uid.h"
 #include "addressbook/xml_file.h"
 #include "base/error.h"
+#include "stored_fields.h"
 #include "temp_folder.h"
 
 namespace qrv {
@@ -225,16 +225,6 @@ std::shared_ptr<TQRVConnection> ReadOne(const std::string& elements,
                                       : contents.connections.front();
 }
 
-// Every stored field of a record, as text, to compare two records.
-std::string Fields(const TQRVConnection& record) {
-  pugi::xml_document document;
-  pugi::xml_node root = document.append_child("r");
-  WriteConnectionElement(root, record);
-  std::ostringstream text;
-  document.print(text, "", pugi::format_raw);
-  return text.str();
-}
-
 TEST(AddressBookReaderTest, ReadsBackEveryFieldTheWriterWrote) {
   const auto original = FullRecord();
   pugi::xml_document document = Book(kFullRecordElement);
@@ -243,7 +233,7 @@ TEST(AddressBookReaderTest, ReadsBackEveryFieldTheWriterWrote) {
   ASSERT_EQ(contents.connections.size(), 1u);
   const auto& record = *contents.connections.front();
   original->FInternalID = "{11111111-2222-4333-8444-555555555555}";  // written trimmed
-  EXPECT_EQ(Fields(record), Fields(*original));
+  EXPECT_EQ(testing::StoredFields(record), testing::StoredFields(*original));
   EXPECT_EQ(record.GetPassword(), "S3cret!");
   EXPECT_EQ(record.FBlankScreenList, (std::vector<std::string>{"Back soon", "Maintenance"}));
   EXPECT_EQ(record.FRdpPassword, "rdp-Pa55");
