@@ -260,6 +260,9 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
   const std::string written = XmlFileBytes(document);
   document.reset();
   try {
+    // The data folder appears with the first file written into it; an export goes only to
+    // a folder the user chose, which must exist.
+    if (isAddressBook && path.has_parent_path()) platform::EnsureFolderExists(path.parent_path());
     platform::WriteFileAtomically(path, written);
   } catch (const Error& error) {
     return AddressBookResult::Of(AddressBookStatus::kWriteFailed,

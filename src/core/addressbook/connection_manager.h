@@ -76,7 +76,8 @@ class TQRVConnectionManager final : public IConnectionLookup {
 
   // Writes the lists into the file at path: its root, the root's attributes and every child
   // other than "groups" and "connections" (the network map) stay as they are; a missing file
-  // is created as a new address book, a damaged one is moved aside (keptAs) and replaced.
+  // is created as a new address book (the address book's folder too, owner-only), a damaged
+  // one is moved aside (keptAs) and replaced.
   // Records whose password is not to be saved lose it first (the encrypted empty password
   // is written and kept). The file is written owner-only to a temporary file that is then
   // renamed over it.
