@@ -97,6 +97,33 @@ void ClearAddressBookLists(pugi::xml_document& document) {
   }
 }
 
+void CopyWithoutLists(const pugi::xml_document& from, pugi::xml_document& to) {
+  to.reset();
+  const pugi::xml_node fromRoot = from.document_element();
+  // The reader and writer use the first list of each name; any further one is kept as is.
+  const pugi::xml_node lists[] = {fromRoot.child(kGroupsElement),
+                                  fromRoot.child(kConnectionsElement)};
+  for (const pugi::xml_node node : from.children()) {
+    if (node != fromRoot) {
+      to.append_copy(node);
+      continue;
+    }
+    pugi::xml_node root = to.append_child(fromRoot.name());
+    for (const pugi::xml_attribute attribute : fromRoot.attributes())
+      root.append_copy(attribute);
+    for (const pugi::xml_node child : fromRoot.children()) {
+      if (child == lists[0] || child == lists[1]) {
+        pugi::xml_node list = root.append_child(child.name());
+        for (const pugi::xml_attribute attribute : child.attributes())
+          list.append_copy(attribute);
+      } else {
+        root.append_copy(child);
+      }
+    }
+  }
+  ClearAddressBookLists(to);  // a root without lists, or no root at all, gets them
+}
+
 void WriteAddressBook(pugi::xml_document& document,
                       const std::vector<std::shared_ptr<TQRVGroup>>& groups,
                       const std::vector<std::shared_ptr<TQRVConnection>>& connections) {

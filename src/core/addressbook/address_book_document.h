@@ -81,6 +81,10 @@ void StartAddressBookDocument(pugi::xml_document& document);
 // missing); the root, its attributes and every other child stay as they are.
 void ClearAddressBookLists(pugi::xml_document& document);
 
+// Makes to a copy of from in which the root's "groups" and "connections" children are empty
+// (and exist); everything else is copied as it is.
+void CopyWithoutLists(const pugi::xml_document& from, pugi::xml_document& to);
+
 // Rewrites the root's "groups" and "connections" children from the lists, as
 // ClearAddressBookLists leaves the rest. Records are written as they are: the caller forgets
 // passwords that are not to be saved first.

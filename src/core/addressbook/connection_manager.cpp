@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include "addressbook/address_book_format.h"
 #include "addressbook/caption_compare.h"
@@ -192,7 +193,9 @@ AddressBookResult TQRVConnectionManager::LoadConnectionsFromFile(const std::file
       fileGroupIds_.clear();
     }
     RememberFileIdentities(contents.groups, contents.connections);
-    RememberFileState(document, bytesHash);
+    pugi::xml_document skeleton;
+    CopyWithoutLists(document, skeleton);
+    RememberFileState(std::move(skeleton), bytesHash);
   }
   FAvatarFirstUpdate = true;
   NotifyListChanged();
@@ -253,9 +256,12 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
     // A password that is not to be saved is forgotten in memory as well.
     if (!record->SavePassword) record->SetCryptedPassword(emptyPassword_);
   }
-  ClearAddressBookLists(document);
+  // The lists are written into a copy of the rest of the file, which costs less than
+  // removing the old lists node by node; the copy is also what a later save starts from.
   pugi::xml_document skeleton;
-  if (isAddressBook) skeleton.reset(document);
+  CopyWithoutLists(document, skeleton);
+  document.reset();
+  document.reset(skeleton);
   WriteAddressBook(document, groups, connections);
   const std::string written = XmlFileBytes(document);
   document.reset();
@@ -272,7 +278,7 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
     fileConnectionIds_.clear();
     fileGroupIds_.clear();
     RememberFileIdentities(groups, connections);
-    RememberFileState(skeleton, HashBytes(written));
+    RememberFileState(std::move(skeleton), HashBytes(written));
   }
   result.connectionCount = connections.size();
   result.groupCount = groups.size();
@@ -280,10 +286,9 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
   return result;
 }
 
-void TQRVConnectionManager::RememberFileState(const pugi::xml_document& document,
+void TQRVConnectionManager::RememberFileState(pugi::xml_document&& skeleton,
                                               std::size_t bytesHash) {
-  fileSkeleton_.reset(document);
-  ClearAddressBookLists(fileSkeleton_);
+  fileSkeleton_ = std::move(skeleton);
   fileHash_ = bytesHash;
 }
 

@@ -169,7 +169,7 @@ class TQRVConnectionManager final : public IConnectionLookup {
                              pugi::xml_document& document, std::size_t& bytesHash) const;
   // Remembers the address book file as it now is on disk: a hash of its bytes, and the
   // document without the lists' contents (the network map and whatever else it holds).
-  void RememberFileState(const pugi::xml_document& document, std::size_t bytesHash);
+  void RememberFileState(pugi::xml_document&& skeleton, std::size_t bytesHash);
   // Appends the file's entries and groups that are neither known, deleted nor listed.
   void TakeOverAdditions(const pugi::xml_document& document, AddressBookResult& result);
   // Remembers the identities now in the address book file.

@@ -109,6 +109,9 @@ PasswordCipher::PasswordCipher(std::string_view passPhrase) {
       EVP_CIPHER_CTX_free(decryptTemplate_);
       encryptTemplate_ = decryptTemplate_ = nullptr;
     }
+    // Every record starts with the empty password's encrypted form, and every record whose
+    // password is not saved is written with it: ECB gives the same text each time.
+    emptyPassword_ = Encrypt({}).value_or(std::string());
   }
   crypto::DiscardOpenSslErrors();
 }
@@ -135,6 +138,7 @@ std::string_view PasswordCipher::UnavailableReason() const noexcept {
 }
 
 std::optional<std::string> PasswordCipher::Encrypt(std::string_view password) const {
+  if (password.empty() && !emptyPassword_.empty()) return emptyPassword_;
   if (!Available() || password.size() > kMaxPasswordBytes) return std::nullopt;
   crypto::CipherCtxPtr context(EVP_CIPHER_CTX_new());
   if (!context || !StartContext(context.get(), true)) {

@@ -48,6 +48,8 @@ class PasswordCipher {
   // Contexts keyed once, copied for each call; null when keying failed.
   EVP_CIPHER_CTX* encryptTemplate_ = nullptr;
   EVP_CIPHER_CTX* decryptTemplate_ = nullptr;
+  // The encrypted empty password, made once.
+  std::string emptyPassword_;
 };
 
 }  // namespace qrv
