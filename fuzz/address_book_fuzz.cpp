@@ -19,8 +19,7 @@ namespace {
 // The stored fields of every group and entry, as the writer puts them.
 std::string Contents(const qrv::AddressBookContents& contents) {
   pugi::xml_document document;
-  qrv::WriteAddressBook(document, contents.groups, contents.connections);
-  return qrv::XmlFileBytes(document);
+  return qrv::AddressBookFileBytes(document, contents.groups, contents.connections);
 }
 
 // Writes the contents as a file and reads that back; false when the written file does not
@@ -30,8 +29,8 @@ bool SaveAndRead(const qrv::AddressBookContents& contents,
                  qrv::AddressBookContents& again) {
   pugi::xml_document document;
   qrv::StartAddressBookDocument(document);
-  qrv::WriteAddressBook(document, contents.groups, contents.connections);
-  const std::string bytes = qrv::XmlFileBytes(document);
+  const std::string bytes =
+      qrv::AddressBookFileBytes(document, contents.groups, contents.connections);
   pugi::xml_document reread;
   if (!qrv::ParseXmlBytes(bytes, reread, "saved")) return false;
   return static_cast<bool>(qrv::ReadAddressBook(reread, cipher, 5650, "saved", again));
@@ -46,9 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!qrv::ParseXmlBytes(bytes, document, "input", qrv::kMaxAddressBookFileSize)) return 0;
   qrv::AddressBookContents first;
   if (!qrv::ReadAddressBook(document, cipher, 5650, "input", first)) return 0;
-  // The rest of the document (a map, unknown children) is kept by the writer as it is.
-  qrv::WriteAddressBook(document, first.groups, first.connections);
-  static_cast<void>(qrv::XmlFileBytes(document));
+  // The rest of the document (a map, unknown children) is kept by the writer as it is, and
+  // the file it writes reads back with the same number of entries.
+  {
+    const std::string bytes = qrv::AddressBookFileBytes(document, first.groups, first.connections);
+    pugi::xml_document reread;
+    qrv::AddressBookContents again;
+    if (!qrv::ParseXmlBytes(bytes, reread, "saved") ||
+        !qrv::ReadAddressBook(reread, cipher, 5650, "saved", again) ||
+        again.connections.size() != first.connections.size()) {
+      std::abort();
+    }
+  }
 
   qrv::AddressBookContents second;
   qrv::AddressBookContents third;

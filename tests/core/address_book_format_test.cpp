@@ -170,7 +170,6 @@ TEST(AddressBookWriterTest, WritesGroupsAndEntriesExactlyAsTheFormatSays) {
 
   pugi::xml_document document;
   StartAddressBookDocument(document);
-  WriteAddressBook(document, {head, branch}, {FullRecord(), fresh});
 
   const std::string expected =
       std::string(kDeclaration) +
@@ -182,7 +181,8 @@ TEST(AddressBookWriterTest, WritesGroupsAndEntriesExactlyAsTheFormatSays) {
       "</groups><connections>" +
       kFullRecordElement + DefaultRecordElement(fresh->FInternalID) +
       "</connections></address_book>\r\n";
-  EXPECT_EQ(XmlFileBytes(document), testing::Utf16LeFile(expected));
+  EXPECT_EQ(AddressBookFileBytes(document, {head, branch}, {FullRecord(), fresh}),
+            testing::Utf16LeFile(expected));
 }
 
 TEST(AddressBookWriterTest, RewritesOnlyTheTwoListsAndKeepsEverythingElse) {
@@ -193,14 +193,52 @@ TEST(AddressBookWriterTest, RewritesOnlyTheTwoListsAndKeepsEverythingElse) {
       "<!-- kept --><groups><group id=\"old\"/></groups><extra a=\"1\">text</extra>"
       "</address_book>",
       pugi::parse_default | pugi::parse_comments));
-  WriteAddressBook(document, {}, {});
   // The lists are emptied in place; the root's attributes, the map, the comment and the
   // unknown element stay where they were. The version is never rewritten.
-  EXPECT_EQ(XmlFileBytes(document),
+  EXPECT_EQ(AddressBookFileBytes(document, {}, {}),
             testing::Utf16LeFile(std::string(kDeclaration) +
                                  "<address_book version=\"4000\" owner=\"ops\"><map><layers/>"
                                  "</map><connections/><!-- kept --><groups/><extra a=\"1\">"
                                  "text</extra></address_book>\r\n"));
+}
+
+TEST(AddressBookWriterTest, EscapesWhatXmlRequiresAndWritesUtf16) {
+  auto group = TQRVGroup::Create();
+  group->FGroupId = "{G}";
+  group->FParentGroupId = "a\"<>&'\tb";
+  group->FCaption = "x<y>&\"'\t\r\n\x01\x1F\x7F";
+  pugi::xml_document document;
+  StartAddressBookDocument(document);
+  // Attribute: quote, "<" and "&" escaped, ">" and the apostrophe as they are, every control
+  // character as a reference. Text: "<", ">" and "&" escaped, tab, CR and LF as they are.
+  const std::string expected =
+      testing::Utf16LeFile(std::string(kDeclaration) +
+                           "<address_book version=\"4120\"><groups><group id=\"{G}\" "
+                           "parent_group_id=\"a&quot;&lt;>&amp;'&#09;b\"><caption>"
+                           "x&lt;y&gt;&amp;\"'\t\r\n&#01;&#31;\x7F</caption></group></groups>"
+                           "<connections/></address_book>\r\n");
+  EXPECT_EQ(AddressBookFileBytes(document, {group}, {}), expected);
+
+  // Beyond ASCII: U+00FC as one code unit, U+1F600 as the surrogates D83D DE00; a byte that
+  // is not UTF-8 as U+FFFD.
+  group->FParentGroupId = "";
+  group->FCaption = "\xC3\xBC\xF0\x9F\x98\x80\xFF";
+  const std::string bytes = AddressBookFileBytes(document, {group}, {});
+  EXPECT_NE(bytes.find(testing::Utf16LeFile("<caption>").substr(2) +
+                       std::string("\xFC\x00\x3D\xD8\x00\xDE\xFD\xFF", 8) +
+                       testing::Utf16LeFile("</caption>").substr(2)),
+            std::string::npos);
+
+  // What was written reads back as it was.
+  group->FParentGroupId = "a\"<>&'b";
+  group->FCaption = "x<y>&\"'\t\r\n\x01\x1F\x7F \xC3\xBC\xF0\x9F\x98\x80";
+  pugi::xml_document reread;
+  ASSERT_TRUE(ParseXmlBytes(AddressBookFileBytes(document, {group}, {}), reread, "test"));
+  AddressBookContents contents;
+  ASSERT_TRUE(ReadAddressBook(reread, Cipher(), 5650, "test", contents));
+  ASSERT_EQ(contents.groups.size(), 1u);
+  EXPECT_EQ(contents.groups[0]->FParentGroupId, group->FParentGroupId);
+  EXPECT_EQ(contents.groups[0]->FCaption, group->FCaption);
 }
 
 // --- Reading

@@ -7,8 +7,10 @@
 
 #include "addressbook/address_book_format.h"
 #include "addressbook/option_value.h"
+#include "addressbook/uid.h"
 #include "addressbook/xml_file.h"
 #include "base/error.h"
+#include "wire/text_encoding.h"
 
 namespace qrv {
 namespace {
@@ -35,6 +37,39 @@ std::string UtcTimestamp() {
                 static_cast<int>(time.seconds().count()));
   return text;
 }
+
+// Appends UTF-8 text as UTF-16LE bytes: the lists are mostly ASCII, which is widened in
+// place; other runs go through the general conversion (bytes that are not UTF-8 become
+// U+FFFD).
+void AppendUtf16Le(std::string& bytes, std::string_view utf8) {
+  std::size_t out = bytes.size();
+  // A UTF-8 byte never needs more than one UTF-16 code unit.
+  bytes.resize(out + 2 * utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      // The high bytes are already zero (resize filled them).
+      char* const target = bytes.data() + out;
+      std::size_t k = 0;
+      for (; i + k < utf8.size() && static_cast<unsigned char>(utf8[i + k]) < 0x80; ++k)
+        target[2 * k] = utf8[i + k];
+      out += 2 * k;
+      i += k;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80)
+      ++end;
+    const std::string run = Utf16LeBytes(utf8.substr(i, end - i));
+    bytes.replace(out, run.size(), run);
+    out += run.size();
+    i = end;
+  }
+  bytes.resize(out);
+}
+
+// About what one entry takes in UTF-8, so that the list's text is allocated once.
+constexpr std::size_t kBytesPerEntry = 1700;
 
 }  // namespace
 
@@ -124,17 +159,55 @@ void CopyWithoutLists(const pugi::xml_document& from, pugi::xml_document& to) {
   ClearAddressBookLists(to);  // a root without lists, or no root at all, gets them
 }
 
-void WriteAddressBook(pugi::xml_document& document,
-                      const std::vector<std::shared_ptr<TQRVGroup>>& groups,
-                      const std::vector<std::shared_ptr<TQRVConnection>>& connections) {
-  ClearAddressBookLists(document);
-  const pugi::xml_node root = document.document_element();
-  pugi::xml_node groupList = root.child(kGroupsElement);
-  for (const auto& group : groups)
-    WriteGroupElement(groupList, *group);
-  pugi::xml_node connectionList = root.child(kConnectionsElement);
-  for (const auto& connection : connections)
-    WriteConnectionElement(connectionList, *connection);
+std::string AddressBookFileBytes(const pugi::xml_document& document,
+                                 const std::vector<std::shared_ptr<TQRVGroup>>& groups,
+                                 const std::vector<std::shared_ptr<TQRVConnection>>& connections) {
+  // The rest of the file is written with a marker in each list that is not empty; the
+  // markers are then replaced by the lists. A new identity cannot occur anywhere else.
+  pugi::xml_document rest;
+  CopyWithoutLists(document, rest);
+  const pugi::xml_node root = rest.document_element();
+  const std::string marker = GenerateUID();
+  struct List {
+    std::string marker;
+    std::string xml;  // UTF-8
+    std::size_t at = std::string::npos;
+  };
+  List lists[2];
+  if (!groups.empty()) {
+    lists[0].marker = "groups" + marker;
+    root.child(kGroupsElement).append_child(pugi::node_pcdata).set_value(lists[0].marker.c_str());
+    for (const auto& group : groups)
+      AppendGroupElement(lists[0].xml, *group);
+  }
+  if (!connections.empty()) {
+    lists[1].marker = "connections" + marker;
+    lists[1].xml.reserve(connections.size() * kBytesPerEntry);
+    root.child(kConnectionsElement)
+        .append_child(pugi::node_pcdata)
+        .set_value(lists[1].marker.c_str());
+    for (const auto& connection : connections)
+      AppendConnectionElement(lists[1].xml, *connection);
+  }
+  const std::string skeleton = XmlFileBytes(rest);
+  for (List& list : lists) {
+    if (!list.marker.empty()) {
+      list.marker = Utf16LeBytes(list.marker);
+      list.at = skeleton.find(list.marker);
+    }
+  }
+  if (lists[1].at < lists[0].at) std::swap(lists[0], lists[1]);  // in file order
+  std::string bytes;
+  bytes.reserve(skeleton.size() + 2 * (lists[0].xml.size() + lists[1].xml.size()));
+  std::size_t copied = 0;
+  for (const List& list : lists) {
+    if (list.at == std::string::npos) continue;
+    bytes.append(skeleton, copied, list.at - copied);
+    AppendUtf16Le(bytes, list.xml);
+    copied = list.at + list.marker.size();
+  }
+  bytes.append(skeleton, copied, std::string::npos);
+  return bytes;
 }
 
 std::filesystem::path KeepDamagedFile(const std::filesystem::path& path) {

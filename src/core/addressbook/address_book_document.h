@@ -85,12 +85,14 @@ void ClearAddressBookLists(pugi::xml_document& document);
 // (and exist); everything else is copied as it is.
 void CopyWithoutLists(const pugi::xml_document& from, pugi::xml_document& to);
 
-// Rewrites the root's "groups" and "connections" children from the lists, as
-// ClearAddressBookLists leaves the rest. Records are written as they are: the caller forgets
-// passwords that are not to be saved first.
-void WriteAddressBook(pugi::xml_document& document,
-                      const std::vector<std::shared_ptr<TQRVGroup>>& groups,
-                      const std::vector<std::shared_ptr<TQRVConnection>>& connections);
+// The bytes of the address book file (as XmlFileBytes writes a document): the document with
+// its "groups" and "connections" children holding the lists; the root, its attributes and
+// every other child stay as they are. Records are written as they are: the caller forgets
+// passwords that are not to be saved first. The lists' elements are written directly rather
+// than as document nodes, which for a large address book costs a fraction of the time.
+std::string AddressBookFileBytes(const pugi::xml_document& document,
+                                 const std::vector<std::shared_ptr<TQRVGroup>>& groups,
+                                 const std::vector<std::shared_ptr<TQRVConnection>>& connections);
 
 // Moves a damaged file aside to "<name>.damaged-<UTC date and time>" (a number added when
 // that name is taken), so that whatever replaces it cannot destroy what it held. Returns

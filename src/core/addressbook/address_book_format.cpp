@@ -206,6 +206,37 @@ std::size_t FieldIndex(std::string_view name, std::size_t expected) noexcept {
   return kFieldCount;
 }
 
+// The text escaped as XML writers escape it: "&", "<" and ">" in texts; "&", "<" and the
+// double quote in attributes; control characters as "&#NN;" (in texts except tab, LF and
+// CR, which stand as they are). Everything else is copied as it is.
+void AppendEscaped(std::string& xml, std::string_view text, bool attribute) {
+  std::size_t plain = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::string_view replacement;
+    char reference[5] = {'&', '#', '0', '0', ';'};
+    if (c == '&') {
+      replacement = "&amp;";
+    } else if (c == '<') {
+      replacement = "&lt;";
+    } else if (c == '>' && !attribute) {
+      replacement = "&gt;";
+    } else if (c == '"' && attribute) {
+      replacement = "&quot;";
+    } else if (c < 0x20 && (attribute || (c != '\t' && c != '\n' && c != '\r'))) {
+      reference[2] = static_cast<char>('0' + c / 10);
+      reference[3] = static_cast<char>('0' + c % 10);
+      replacement = std::string_view(reference, sizeof reference);
+    } else {
+      continue;
+    }
+    xml.append(text, plain, i - plain);
+    xml += replacement;
+    plain = i + 1;
+  }
+  xml.append(text, plain, std::string_view::npos);
+}
+
 }  // namespace
 
 std::span<const std::string_view> ConnectionElementNames() noexcept {
@@ -245,15 +276,25 @@ std::string ConnectionElementInternalId(const pugi::xml_node& element) {
   return std::string(TrimmedText(element.child(kInternalIdElement).child_value()));
 }
 
-void WriteConnectionElement(pugi::xml_node& parent, const TQRVConnection& record) {
-  pugi::xml_node element = parent.append_child(kConnectionElement);
-  element.append_attribute(kParentGroupIdAttribute).set_value(record.FParentGroupId.c_str());
+void AppendConnectionElement(std::string& xml, const TQRVConnection& record) {
+  xml += "<connection parent_group_id=\"";
+  AppendEscaped(xml, record.FParentGroupId, true);
+  xml += "\">";
   for (const ConnectionField& field : kConnectionFields) {
-    // The names are string literals, so data() is a terminated C string.
-    pugi::xml_node child = element.append_child(field.name.data());
     const std::string text = field.write(record);
-    if (!text.empty()) child.append_child(pugi::node_pcdata).set_value(text.c_str());
+    xml += '<';
+    xml += field.name;
+    if (text.empty()) {
+      xml += "/>";
+      continue;
+    }
+    xml += '>';
+    AppendEscaped(xml, text, false);
+    xml += "</";
+    xml += field.name;
+    xml += '>';
   }
+  xml += "</connection>";
 }
 
 std::shared_ptr<TQRVGroup> ReadGroupElement(const pugi::xml_node& element) {
@@ -268,14 +309,18 @@ std::shared_ptr<TQRVGroup> ReadGroupElement(const pugi::xml_node& element) {
   return group;
 }
 
-void WriteGroupElement(pugi::xml_node& parent, const TQRVGroup& group) {
-  pugi::xml_node element = parent.append_child(kGroupElement);
-  element.append_attribute(kGroupIdAttribute).set_value(group.FGroupId.c_str());
-  element.append_attribute(kParentGroupIdAttribute).set_value(group.FParentGroupId.c_str());
-  pugi::xml_node caption = element.append_child(kGroupCaptionElement);
-  if (!group.FCaption.empty()) {
-    caption.append_child(pugi::node_pcdata).set_value(group.FCaption.c_str());
+void AppendGroupElement(std::string& xml, const TQRVGroup& group) {
+  xml += "<group id=\"";
+  AppendEscaped(xml, group.FGroupId, true);
+  xml += "\" parent_group_id=\"";
+  AppendEscaped(xml, group.FParentGroupId, true);
+  if (group.FCaption.empty()) {
+    xml += "\"><caption/></group>";
+    return;
   }
+  xml += "\"><caption>";
+  AppendEscaped(xml, group.FCaption, false);
+  xml += "</caption></group>";
 }
 
 }  // namespace qrv

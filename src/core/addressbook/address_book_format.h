@@ -57,16 +57,17 @@ std::shared_ptr<TQRVConnection> ReadConnectionElement(
 // The trimmed text of the element's "InternalID" child; empty when it has none.
 std::string ConnectionElementInternalId(const pugi::xml_node& element);
 
-// Appends a "connection" element for the record to parent: the "parent_group_id" attribute
-// (also when empty), then every stored field in the file's order. Booleans are "true" or
-// "false", numbers decimal; an empty text is an empty element.
-void WriteConnectionElement(pugi::xml_node& parent, const TQRVConnection& record);
+// Appends the record's "connection" element to xml (UTF-8 text): the
+// "parent_group_id" attribute (also when empty), then every stored field in the file's
+// order. Booleans are "true" or "false", numbers decimal; an empty text is an empty element.
+void AppendConnectionElement(std::string& xml, const TQRVConnection& record);
 
 // A group from a "group" element; null when its "id" is missing or blank (such an element
 // is skipped; its connections keep a parent that no group has).
 std::shared_ptr<TQRVGroup> ReadGroupElement(const pugi::xml_node& element);
 
-// Appends <group id=".." parent_group_id=".."><caption>..</caption></group> to parent.
-void WriteGroupElement(pugi::xml_node& parent, const TQRVGroup& group);
+// Appends <group id=".." parent_group_id=".."><caption>..</caption></group> to xml (UTF-8
+// text).
+void AppendGroupElement(std::string& xml, const TQRVGroup& group);
 
 }  // namespace qrv

@@ -256,15 +256,11 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
     // A password that is not to be saved is forgotten in memory as well.
     if (!record->SavePassword) record->SetCryptedPassword(emptyPassword_);
   }
-  // The lists are written into a copy of the rest of the file, which costs less than
-  // removing the old lists node by node; the copy is also what a later save starts from.
+  // The rest of the file without the old lists is also what a later save starts from.
   pugi::xml_document skeleton;
   CopyWithoutLists(document, skeleton);
   document.reset();
-  document.reset(skeleton);
-  WriteAddressBook(document, groups, connections);
-  const std::string written = XmlFileBytes(document);
-  document.reset();
+  const std::string written = AddressBookFileBytes(skeleton, groups, connections);
   try {
     // The data folder appears with the first file written into it; an export goes only to
     // a folder the user chose, which must exist.
