@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The rest of the document (a map, unknown children) is kept by the writer as it is, and
   // the file it writes reads back with the same number of entries.
   {
-    const std::string bytes = qrv::AddressBookFileBytes(document, first.groups, first.connections);
+    const std::string saved = qrv::AddressBookFileBytes(document, first.groups, first.connections);
     pugi::xml_document reread;
     qrv::AddressBookContents again;
-    if (!qrv::ParseXmlBytes(bytes, reread, "saved") ||
+    if (!qrv::ParseXmlBytes(saved, reread, "saved") ||
         !qrv::ReadAddressBook(reread, cipher, 5650, "saved", again) ||
         again.connections.size() != first.connections.size()) {
       std::abort();
