@@ -2,6 +2,7 @@
 #include "addressbook/xml_file.h"
 
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "base/error.h"
@@ -43,6 +44,83 @@ constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes |
                                  pugi::parse_wconv_attribute | pugi::parse_declaration |
                                  pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype |
                                  pugi::parse_ws_pcdata_single;
+
+// The length of the valid UTF-8 sequence at the start of text; 0 when there is none.
+std::size_t ValidSequenceLength(std::string_view text) noexcept {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+// The text with every byte that does not belong to a valid UTF-8 sequence replaced by
+// U+FFFD; nullopt when it is valid already (the usual case, checked without copying).
+std::optional<std::string> ValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = ValidSequenceLength(text.substr(i));
+    if (length == 0) break;
+    i += length;
+  }
+  if (i == text.size()) return std::nullopt;
+  std::string valid(text.substr(0, i));
+  while (i < text.size()) {
+    const std::size_t length = ValidSequenceLength(text.substr(i));
+    if (length == 0) {
+      valid += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      valid.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return valid;
+}
+
+// A file that declares UTF-8 (or none) may hold bytes that are not UTF-8; the parser keeps
+// them as they are, and writing the document as UTF-16 would drop them — which can leave an
+// element or attribute without a name, a file that no longer parses. Such bytes become
+// U+FFFD at once, so that what is written is what was read. (Other encodings are converted
+// by the parser, which never produces such bytes.)
+void MakeValidUtf8(pugi::xml_document& document) {
+  // Depth first without recursion: a hostile file may nest elements very deeply.
+  pugi::xml_node node = document.first_child();
+  while (node) {
+    if (const auto name = ValidUtf8(node.name())) node.set_name(name->c_str());
+    if (const auto value = ValidUtf8(node.value())) node.set_value(value->c_str());
+    for (pugi::xml_attribute attribute : node.attributes()) {
+      if (const auto name = ValidUtf8(attribute.name())) attribute.set_name(name->c_str());
+      if (const auto value = ValidUtf8(attribute.value())) attribute.set_value(value->c_str());
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling())
+      node = node.parent();
+    if (node) node = node.next_sibling();
+  }
+}
 
 }  // namespace
 
@@ -127,6 +205,7 @@ XmlLoadResult ParseXmlBytes(std::string_view bytes, pugi::xml_document& document
     document.reset();
     return {XmlFileStatus::kDamaged, source + " has no root element"};
   }
+  if (parsed.encoding == pugi::encoding_utf8) MakeValidUtf8(document);
   return {XmlFileStatus::kLoaded, {}};
 }
 
