@@ -222,8 +222,10 @@ TEST_F(ConnectionManagerTest, TheFileOfEarlierVersionsIsReadWhenTheNewOneIsMissi
     AddEntry(*manager, "new");
     ASSERT_TRUE(manager->SaveConnections());
   }
-  // Saving writes the new name; the old file stays as it was.
+  // Saving writes the new name, with the old file's network map; the old file stays as it
+  // was.
   EXPECT_EQ(testing::ReadFileBytes(oldFile), oldBytes);
+  EXPECT_EQ(MapOf(BookPath()), MapOf(oldFile));
   EXPECT_EQ(Captions(LoadedManager()->Connections()),
             (std::vector<std::string>{kBuero, "Gateway", "new"}));
   // Once the new file exists, the old one is no longer read.
@@ -638,6 +640,13 @@ TEST_F(ConnectionManagerTest, SavingKeepsTheMapAsTheFileHasItNow) {
   SaveXmlFile(BookPath(), document);
   ASSERT_TRUE(manager->SaveConnections());
   EXPECT_NE(MapOf(BookPath()).find("Floor 3"), std::string::npos);
+
+  // A file removed meanwhile comes back whole, map and all.
+  const std::string map = MapOf(BookPath());
+  fs::remove(BookPath());
+  ASSERT_TRUE(manager->SaveConnections());
+  EXPECT_EQ(MapOf(BookPath()), map);
+  EXPECT_EQ(LoadedManager()->Connections().size(), 2u);
 }
 
 TEST_F(ConnectionManagerTest, AFileDamagedSinceLoadingIsKeptAsideWhenSaving) {

@@ -146,7 +146,9 @@ AddressBookResult TQRVConnectionManager::LoadConnections() {
     }
     path = oldFile;
   }
-  AddressBookResult result = LoadConnectionsFromFile(path, false);
+  // The file of earlier versions is remembered as the address book's: its network map and
+  // whatever else it holds are carried into the new file by the first save.
+  AddressBookResult result = LoadFile(path, false, true);
   // A file this console cannot read back is moved aside before anything can save over it:
   // damaged, or (from another program) with another root or an older version, which a
   // save would keep and the next start would ignore again.
@@ -166,6 +168,11 @@ AddressBookResult TQRVConnectionManager::LoadConnections() {
 
 AddressBookResult TQRVConnectionManager::LoadConnectionsFromFile(const std::filesystem::path& path,
                                                                  bool append) {
+  return LoadFile(path, append, IsAddressBookFile(path));
+}
+
+AddressBookResult TQRVConnectionManager::LoadFile(const std::filesystem::path& path, bool append,
+                                                  bool addressBook) {
   AddressBookContents contents;
   pugi::xml_document document;
   std::size_t bytesHash = 0;
@@ -187,7 +194,7 @@ AddressBookResult TQRVConnectionManager::LoadConnectionsFromFile(const std::file
     Release(record);
   for (const auto& record : contents.connections)
     Adopt(record);
-  if (IsAddressBookFile(path)) {
+  if (addressBook) {
     if (!append) {
       fileConnectionIds_.clear();
       fileGroupIds_.clear();
@@ -195,7 +202,9 @@ AddressBookResult TQRVConnectionManager::LoadConnectionsFromFile(const std::file
     RememberFileIdentities(contents.groups, contents.connections);
     pugi::xml_document skeleton;
     CopyWithoutLists(document, skeleton);
-    RememberFileState(std::move(skeleton), bytesHash);
+    RememberFileState(std::move(skeleton), IsAddressBookFile(path)
+                                               ? std::optional<std::size_t>(bytesHash)
+                                               : std::nullopt);
   }
   FAvatarFirstUpdate = true;
   NotifyListChanged();
@@ -220,7 +229,12 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
                                  loaded.description + "; the address book was not saved");
   }
   bool startNew = loaded.status != XmlFileStatus::kLoaded;
-  if (!startNew) {
+  if (loaded.status == XmlFileStatus::kMissing && isAddressBook && fileSkeleton_.first_child()) {
+    // Loaded from the file of earlier versions, or the file was removed since: what it held
+    // besides the lists (the network map) is written again.
+    document.reset(fileSkeleton_);
+    startNew = false;
+  } else if (!startNew) {
     if (isAddressBook && fileHash_ && *fileHash_ == HashBytes(bytes)) {
       // The file is as this manager last loaded or wrote it: nothing to take over, and the
       // rest of the file is what was kept of it then.
@@ -283,7 +297,7 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
 }
 
 void TQRVConnectionManager::RememberFileState(pugi::xml_document&& skeleton,
-                                              std::size_t bytesHash) {
+                                              std::optional<std::size_t> bytesHash) {
   fileSkeleton_ = std::move(skeleton);
   fileHash_ = bytesHash;
 }

@@ -58,7 +58,8 @@ class TQRVConnectionManager final : public IConnectionLookup {
   // --- Loading and saving. None of them throws; each says what it did.
 
   // Start-up: loads the address book file, else the file of earlier versions when only that
-  // one exists, replacing the lists; kMissing (and nothing changed) when neither exists.
+  // one exists (its network map then goes into the new file with the first save), replacing
+  // the lists; kMissing (and nothing changed) when neither exists.
   // A file that cannot be read back is moved aside (keptAs) before any save could overwrite
   // it: for kDamaged the caller then shows UnableToOpenFileMessage and ends, as it does for
   // kUnreadable (which is left where it is); for kNotAnAddressBook and kTooOld (another
@@ -167,9 +168,13 @@ class TQRVConnectionManager final : public IConnectionLookup {
   // Reads the file at path into contents; the statuses of LoadConnectionsFromFile.
   AddressBookResult ReadFile(const std::filesystem::path& path, AddressBookContents& contents,
                              pugi::xml_document& document, std::size_t& bytesHash) const;
-  // Remembers the address book file as it now is on disk: a hash of its bytes, and the
-  // document without the lists' contents (the network map and whatever else it holds).
-  void RememberFileState(pugi::xml_document&& skeleton, std::size_t bytesHash);
+  // LoadConnectionsFromFile; addressBook says whether the file counts as the address book
+  // (its identities and the rest of it are remembered for the next save).
+  AddressBookResult LoadFile(const std::filesystem::path& path, bool append, bool addressBook);
+  // Remembers the address book file as it now is on disk: a hash of its bytes (none when it
+  // was the file of earlier versions), and the document without the lists' contents (the
+  // network map and whatever else it holds).
+  void RememberFileState(pugi::xml_document&& skeleton, std::optional<std::size_t> bytesHash);
   // Appends the file's entries and groups that are neither known, deleted nor listed.
   void TakeOverAdditions(const pugi::xml_document& document, AddressBookResult& result);
   // Remembers the identities now in the address book file.
