@@ -6,8 +6,20 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
+
+#include "screen/rect.h"
+
+namespace qrv {
+
+// Rectangles in failure messages as (left,top)-(right,bottom).
+inline void PrintTo(const Rect& r, std::ostream* out) {
+  *out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+}  // namespace qrv
 
 namespace qrv::test {
 

@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <ostream>
 #include <vector>
 
 #include "screen/bitmap.h"
 #include "screen/pixel_format.h"
 #include "screen/render.h"
 #include "screen/render_error.h"
+#include "screen_fixtures.h"
 
 namespace qrv {
-
-void PrintTo(const Rect& r, std::ostream* out) {
-  *out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
-}
 
 namespace {
 

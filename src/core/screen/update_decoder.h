@@ -43,7 +43,7 @@ struct DecoderOptions {
   // The legacy generation reports an empty picture as error 4 (and carries on), and a
   // clear record does not blacken the picture.
   bool legacyGeneration = false;
-  ScreenLimits limits;
+  ScreenLimits limits{};
 };
 
 class UpdateDecoder {
