@@ -3,7 +3,8 @@
 // to the limit measured on the same bytes in the same run: raw OpenSSL AES decrypt,
 // libdeflate inflate of each picture, and one copy of the inflated bytes. Full 1920 x 1080
 // frames of three kinds at 16 and 24 bits, and a block of typical partial updates.
-// Goal: a ratio of at least 0.8.
+// Goal: a ratio of at least 0.8. On a busy machine, run with --benchmark_repetitions=5: the
+// ratios then use the medians.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <openssl/evp.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "screen/bitmap_file.h"
+#include "screen/bitmap_rows.h"
 #include "screen/render.h"
 #include "screen/update_decoder.h"
 #include "screen/update_record.h"
@@ -160,23 +162,71 @@ void Limit(benchmark::State& state, const Frame* frame) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// The decoder's two steps on their own, for finding where a frame's time goes: inflating its
+// pictures, and converting the inflated pictures into the surface.
+void StepInflate(benchmark::State& state, const Frame* frame) {
+  ByteBuffer block(frame->cipher);
+  if (!qrv::DecryptBlock(Key(), block)) state.SkipWithError("the block does not decrypt");
+  ByteBuffer plain;
+  for (auto _ : state) {
+    for (const Frame::Payload& payload : frame->payloads) {
+      qrv::InflateBytes(block.Bytes().subspan(payload.offset, payload.size), plain,
+                        payload.inflated);
+      benchmark::DoNotOptimize(plain.Data());
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void StepConvert(benchmark::State& state, const Frame* frame) {
+  ByteBuffer block(frame->cipher);
+  if (!qrv::DecryptBlock(Key(), block)) state.SkipWithError("the block does not decrypt");
+  std::vector<ByteBuffer> files(frame->payloads.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Frame::Payload& payload = frame->payloads[i];
+    qrv::InflateBytes(block.Bytes().subspan(payload.offset, payload.size), files[i],
+                      payload.inflated);
+  }
+  Bitmap surface(kWidth, kHeight);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const qrv::BitmapFileView picture = qrv::ParseBitmapFile(files[i].Bytes());
+      const qrv::UpdateRecordHeader header = qrv::ReadUpdateRecordHeader(
+          block.Bytes()
+              .subspan(frame->payloads[i].offset - qrv::kUpdateRecordHeaderSize)
+              .first<qrv::kUpdateRecordHeaderSize>());
+      qrv::DrawBitmapFile(picture, surface, header.rect.left, header.rect.top,
+                          qrv::RasterOp::kCopy);
+    }
+    benchmark::DoNotOptimize(surface.Data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 // Collects frames per second by benchmark name to print the ratios after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions the median stands for the benchmark.
     for (const Run& run : runs) {
       const auto found = run.counters.find("items_per_second");
-      if (found != run.counters.end()) rates_[run.benchmark_name()] = found->second.value;
+      if (found == run.counters.end()) continue;
+      if (run.aggregate_name.empty() || run.aggregate_name == "median")
+        rates_[run.run_name.str()] = found->second.value;
     }
   }
   void PrintRatios() const {
-    std::printf("\n%-12s %10s %10s %12s %8s\n", "frame", "decode", "limit", "block bytes", "ratio");
+    std::printf("\n%-12s %11s %11s %6s %9s %9s %12s\n", "frame", "decode", "limit", "ratio",
+                "inflate", "convert", "block bytes");
+    const auto ms = [](double rate) { return rate > 0 ? 1000.0 / rate : 0.0; };
     for (const Frame& frame : Frames()) {
       const double decode = Rate("Decode/" + frame.name);
       const double limit = Rate("Limit/" + frame.name);
-      std::printf("%-12s %6.0f f/s %6.0f f/s %12zu %8.2f\n", frame.name.c_str(), decode, limit,
-                  frame.cipher.size(), limit > 0 ? decode / limit : 0.0);
+      if (decode == 0 || limit == 0) continue;  // filtered out of this run
+      std::printf("%-12s %7.0f f/s %7.0f f/s %6.2f %6.2f ms %6.2f ms %12zu\n", frame.name.c_str(),
+                  decode, limit, decode / limit, ms(Rate("StepInflate/" + frame.name)),
+                  ms(Rate("StepConvert/" + frame.name)), frame.cipher.size());
     }
   }
 
@@ -194,6 +244,8 @@ int main(int argc, char** argv) {
   for (const Frame& frame : Frames()) {
     benchmark::RegisterBenchmark(("Decode/" + frame.name).c_str(), Decode, &frame);
     benchmark::RegisterBenchmark(("Limit/" + frame.name).c_str(), Limit, &frame);
+    benchmark::RegisterBenchmark(("StepInflate/" + frame.name).c_str(), StepInflate, &frame);
+    benchmark::RegisterBenchmark(("StepConvert/" + frame.name).c_str(), StepConvert, &frame);
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
