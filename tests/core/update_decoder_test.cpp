@@ -93,6 +93,22 @@ TEST(UpdateDecoderTest, AMovedWindowOfANewSizeKeepsTheTopLeftOfItsPicture) {
   EXPECT_TRUE(f.Filled(smaller, kBlue));
 }
 
+TEST(UpdateDecoderTest, AWindowDraggedAtItsSizeRestoresWhatItUncovers) {
+  DecoderFixture f;
+  std::vector<std::uint8_t> block;
+  AddSolid(block, {0, 0, 16, 24}, kBlue);
+  AddSolid(block, {16, 0, 32, 24}, kGreen);
+  AddWindow(block, kCreated, 1, {0, 0, 4, 4});
+  AddSolid(block, {0, 0, 4, 4}, kRed, {.type = kWindowPicture, .id = 1});
+  AddWindow(block, kMoved, 1, {20, 0, 24, 4});  // over green
+  AddWindow(block, kMoved, 1, {8, 0, 12, 4});   // back over blue
+  f.Apply(block);
+  EXPECT_TRUE(f.Filled({0, 0, 8, 4}, kBlue));
+  EXPECT_TRUE(f.Filled({8, 0, 12, 4}, kRed));
+  EXPECT_TRUE(f.Filled({12, 0, 16, 4}, kBlue));
+  EXPECT_TRUE(f.Filled({16, 0, 32, 4}, kGreen));
+}
+
 TEST(UpdateDecoderTest, HiddenShownAndClosedWindows) {
   DecoderFixture f;
   const Rect window{2, 2, 6, 6};

@@ -1,6 +1,7 @@
 // Applying update records to the surface.
 #include "screen/update_decoder.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -161,11 +162,13 @@ void UpdateDecoder::ApplyPicture(const UpdateRecordHeader& header,
   const bool resize = header.serverWidth != FiServW || header.serverHeight != FiServH;
   if (resize) CheckSurfaceSize(header.serverWidth, header.serverHeight);
 
-  // A picture never holds more pixels than the screen it is drawn on.
-  const std::size_t screenBytes = 4 * static_cast<std::size_t>(header.serverWidth) *
-                                  static_cast<std::size_t>(header.serverHeight);
-  InflateBytes(payload, inflated_, screenBytes + kMaxBitmapHeaderBytes);
+  // A picture never holds more pixels than the screen it is drawn on (and that screen is
+  // within the limits, whatever size the session started with).
   const ScreenLimits& limits = options_.limits;
+  const std::size_t screenBytes = std::min(4 * static_cast<std::size_t>(header.serverWidth) *
+                                               static_cast<std::size_t>(header.serverHeight),
+                                           limits.maxSurfaceBytes);
+  InflateBytes(payload, inflated_, screenBytes + kMaxBitmapHeaderBytes);
   const BitmapFileView picture =
       ParseBitmapFile(inflated_.Bytes(),
                       {limits.maxSurfaceSide, limits.maxSurfaceSide, limits.maxSurfaceBytes / 4});

@@ -57,7 +57,8 @@ class UpdateDecoder {
   // throughout so the view never paints half a block. Throws Error(kProtocolError) for a
   // malformed block (a record header or payload cut short, a size beyond the limits, a
   // picture that does not inflate to a valid bitmap file, too many cached windows): the
-  // session then ends with error 4, keeping what the records before it drew.
+  // session then ends with error 4, keeping what the records before it drew. Running out of
+  // memory within the limits throws std::bad_alloc, which ends the session the same way.
   // The decoding thread only.
   BlockOutcome ApplyBlock(std::span<const std::uint8_t> block, const UpdateContext& context);
 

@@ -52,9 +52,13 @@ TChacheObjectInfo& WindowCache::Add(std::int32_t id, const Rect& rect, PixelForm
 void WindowCache::ResizeEntry(TChacheObjectInfo& entry, int width, int height) {
   const std::size_t held = entry.FForegroundBMP.ByteSize() + entry.FBackgroundBMP.ByteSize();
   CheckBudget(held, PairBytes(width, height));
-  Bitmap background(width, height);
-  background.SetFormat(entry.FBackgroundBMP.Format());
-  entry.FBackgroundBMP = std::move(background);
+  // A window dragged across the screen keeps its size: its background is then refilled in
+  // place rather than allocated anew for every step.
+  if (entry.FBackgroundBMP.Width() != width || entry.FBackgroundBMP.Height() != height) {
+    Bitmap background(width, height);
+    background.SetFormat(entry.FBackgroundBMP.Format());
+    entry.FBackgroundBMP = std::move(background);
+  }
   entry.FForegroundBMP.Resize(width, height);
   bytes_ = bytes_ - held + entry.FForegroundBMP.ByteSize() + entry.FBackgroundBMP.ByteSize();
 }

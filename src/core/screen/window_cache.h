@@ -39,7 +39,8 @@ class WindowCache {
   // bitmaps would take the cache past maxBytes; the rectangle must not be empty.
   TChacheObjectInfo& Add(std::int32_t id, const Rect& rect, PixelFormat format);
 
-  // Gives the entry a background of the new size (its pixels are the caller's to fill) and,
+  // Gives the entry a background of the new size (its pixels, old or new, are the caller's to
+  // fill) and,
   // when the foreground differs in size, a foreground of the new size holding the top-left
   // part of the old one. Throws Error(kProtocolError), changing nothing, beyond maxBytes.
   void ResizeEntry(TChacheObjectInfo& entry, int width, int height);
