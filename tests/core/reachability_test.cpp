@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "addressbook/connection.h"
 #include "platform/icmp_echo.h"
 #include "platform/neighbour_table.h"
 #include "platform/udp_socket.h"
@@ -97,6 +98,23 @@ TEST(NeighbourTableTest, OnlyCompleteEntriesOfTheAddressCount) {
   EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.22"),
             (platform::MacAddress{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}));
   EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.2"), std::nullopt);  // no prefix match
+}
+
+TEST(WakeOnLanTest, UsesTheStoredMacWhenTheTableHasNone) {
+  platform::UdpSocket listener;
+  listener.Bind("127.0.0.1", 0);
+  const MagicPacketDestination destination{"127.0.0.1", listener.Port()};
+  FakeResolver resolver;
+  const auto entry = TQRVConnection::Create(nullptr);
+  entry->PeerHost = "127.0.0.77";  // switched off: no neighbour-table entry
+  EXPECT_FALSE(SendWakeOnLan(*entry, destination, resolver));  // no MAC known at all
+
+  entry->SetMAC("A0B1C2D3E4F5");  // learnt at an earlier logon
+  ASSERT_TRUE(SendWakeOnLan(*entry, destination, resolver));
+  const auto datagram = listener.Receive(5s);
+  ASSERT_TRUE(datagram.has_value());
+  EXPECT_EQ(*datagram, ExpectedPacket({0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5}));
+  EXPECT_EQ(entry->MAC(), "A0B1C2D3E4F5");
 }
 
 }  // namespace
