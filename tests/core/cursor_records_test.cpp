@@ -11,20 +11,20 @@ using namespace test;
 
 // A 2 x 2 shape: pure green (transparent) top-left, red elsewhere.
 std::vector<std::uint8_t> Shape() {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  spec.pixels = {0x00FF00, 0xFF0000, 0xFF0000, 0xFF0000};
-  return MakeBmp(spec);
+  BmpFields fields;
+  fields.width = 2;
+  fields.height = 2;
+  fields.pixels = {0x00FF00, 0xFF0000, 0xFF0000, 0xFF0000};
+  return MakeBmp(fields);
 }
 
 UpdateContext ViewOnly() {
   return {};
 }  // remote cursor mode 0, not in full control
 
-std::vector<std::uint8_t> Block(const CursorSpec& spec) {
+std::vector<std::uint8_t> Block(const CursorFields& fields) {
   std::vector<std::uint8_t> block;
-  AddCursor(block, spec);
+  AddCursor(block, fields);
   return block;
 }
 

@@ -58,7 +58,7 @@ class DecoderFixture {
   std::vector<int> errors;
 };
 
-struct PictureSpec {
+struct PictureOptions {
   std::uint8_t type = kPicture;
   std::int32_t id = 0;
   std::uint8_t invert = 0;
@@ -69,32 +69,33 @@ struct PictureSpec {
 
 // A picture record whose payload is the zlib stream of `file`, drawn at `rect`.
 inline void AddPicture(std::vector<std::uint8_t>& block, const Rect& rect,
-                       const std::vector<std::uint8_t>& file, const PictureSpec& spec = {}) {
-  RecordSpec record;
-  record.type = spec.type;
-  record.id = spec.id;
+                       const std::vector<std::uint8_t>& file, const PictureOptions& fields = {}) {
+  RecordFields record;
+  record.type = fields.type;
+  record.id = fields.id;
   record.left = rect.left;
   record.top = rect.top;
   record.right = rect.right;
   record.bottom = rect.bottom;
-  record.serverWidth = spec.serverWidth;
-  record.serverHeight = spec.serverHeight;
-  record.flags = spec.flags;
-  record.invert = spec.invert;
+  record.serverWidth = fields.serverWidth;
+  record.serverHeight = fields.serverHeight;
+  record.flags = fields.flags;
+  record.invert = fields.invert;
   AppendRecord(block, record, Zlib(file));
 }
 
 // A picture of one colour (0xRRGGBB) filling `rect`.
 inline void AddSolid(std::vector<std::uint8_t>& block, const Rect& rect, std::uint32_t rgb,
-                     const PictureSpec& spec = {}) {
+                     const PictureOptions& fields = {}) {
   AddPicture(block, rect,
-             SolidBmp(static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), rgb), spec);
+             SolidBmp(static_cast<int>(rect.Width()), static_cast<int>(rect.Height()), rgb),
+             fields);
 }
 
 // A cache record (types 1 to 5 and 9) without payload.
 inline void AddWindow(std::vector<std::uint8_t>& block, std::uint8_t type, std::int32_t id,
                       const Rect& rect = {}) {
-  RecordSpec record;
+  RecordFields record;
   record.type = type;
   record.id = id;
   record.left = rect.left;
@@ -106,7 +107,7 @@ inline void AddWindow(std::vector<std::uint8_t>& block, std::uint8_t type, std::
 
 inline void AddReset(std::vector<std::uint8_t>& block, std::uint16_t width, std::uint16_t height,
                      std::uint8_t colorFormat) {
-  RecordSpec record;
+  RecordFields record;
   record.type = kReset;
   record.serverWidth = width;
   record.serverHeight = height;
@@ -114,27 +115,27 @@ inline void AddReset(std::vector<std::uint8_t>& block, std::uint16_t width, std:
   AppendRecord(block, record);
 }
 
-struct CursorSpec {
-  std::int32_t number = 0;          // the standard cursor number (id)
-  std::uint16_t marker = 0;         // 777 move only, 888 no shape, else a shape follows
-  std::uint32_t size = 0;           // the box's side
-  std::int32_t boxLeft = 0;         // sent as right - left
-  std::int32_t boxTop = 0;          // sent as bottom - top
+struct CursorFields {
+  std::int32_t number = 0;            // the standard cursor number (id)
+  std::uint16_t marker = 0;           // 777 move only, 888 no shape, else a shape follows
+  std::uint32_t size = 0;             // the box's side
+  std::int32_t boxLeft = 0;           // sent as right - left
+  std::int32_t boxTop = 0;            // sent as bottom - top
   std::vector<std::uint8_t> shape{};  // an uncompressed bitmap file
 };
 
-inline void AddCursor(std::vector<std::uint8_t>& block, const CursorSpec& spec) {
-  RecordSpec record;
+inline void AddCursor(std::vector<std::uint8_t>& block, const CursorFields& fields) {
+  RecordFields record;
   record.type = kCursor;
-  record.id = spec.number;
+  record.id = fields.number;
   // The corner travels as differences: any left and top carry it.
   record.left = 100;
   record.top = -50;
-  record.right = 100 + spec.boxLeft;
-  record.bottom = -50 + spec.boxTop;
-  record.serverWidth = spec.marker;
-  record.flags = spec.size;
-  AppendRecord(block, record, spec.shape);
+  record.right = 100 + fields.boxLeft;
+  record.bottom = -50 + fields.boxTop;
+  record.serverWidth = fields.marker;
+  record.flags = fields.size;
+  AppendRecord(block, record, fields.shape);
 }
 
 }  // namespace test

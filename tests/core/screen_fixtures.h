@@ -35,7 +35,7 @@ inline void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 // A bitmap file: 14-byte file header, info header, masks, colour table, pixel rows padded to
 // 4 bytes (bottom row first unless the height is negative).
-struct BmpSpec {
+struct BmpFields {
   std::int32_t width = 1;
   std::int32_t height = 1;  // negative: top row stored first
   std::uint16_t bits = 24;
@@ -52,18 +52,18 @@ struct BmpSpec {
   std::uint32_t gap = 0;                     // unused bytes between the tables and the rows
 };
 
-inline std::vector<std::uint8_t> PackedRow(const BmpSpec& spec, int y) {
+inline std::vector<std::uint8_t> PackedRow(const BmpFields& fields, int y) {
   std::vector<std::uint8_t> row;
   std::uint32_t acc = 0;
   int accBits = 0;
-  for (int x = 0; x < spec.width; ++x) {
-    const std::uint32_t value = spec.pixels.at(static_cast<std::size_t>(y) * spec.width + x);
-    switch (spec.bits) {
+  for (int x = 0; x < fields.width; ++x) {
+    const std::uint32_t value = fields.pixels.at(static_cast<std::size_t>(y) * fields.width + x);
+    switch (fields.bits) {
       case 1:
       case 4:
       case 8:
-        acc = acc << spec.bits | value;
-        accBits += spec.bits;
+        acc = acc << fields.bits | value;
+        accBits += fields.bits;
         if (accBits == 8) {
           row.push_back(static_cast<std::uint8_t>(acc));
           acc = 0;
@@ -88,40 +88,40 @@ inline std::vector<std::uint8_t> PackedRow(const BmpSpec& spec, int y) {
   return row;
 }
 
-inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
-  const bool core = spec.headerSize == 12;
+inline std::vector<std::uint8_t> MakeBmp(const BmpFields& fields) {
+  const bool core = fields.headerSize == 12;
   const std::uint32_t rows =
-      static_cast<std::uint32_t>(spec.height < 0 ? -spec.height : spec.height);
+      static_cast<std::uint32_t>(fields.height < 0 ? -fields.height : fields.height);
   std::vector<std::uint8_t> info;
-  PutLe32(info, spec.headerSize);
+  PutLe32(info, fields.headerSize);
   if (core) {
-    PutLe16(info, static_cast<std::uint32_t>(spec.width));
-    PutLe16(info, static_cast<std::uint32_t>(spec.height));
-    PutLe16(info, spec.planes);
-    PutLe16(info, spec.bits);
+    PutLe16(info, static_cast<std::uint32_t>(fields.width));
+    PutLe16(info, static_cast<std::uint32_t>(fields.height));
+    PutLe16(info, fields.planes);
+    PutLe16(info, fields.bits);
   } else {
-    PutLe32(info, static_cast<std::uint32_t>(spec.width));
-    PutLe32(info, static_cast<std::uint32_t>(spec.height));
-    PutLe16(info, spec.planes);
-    PutLe16(info, spec.bits);
-    PutLe32(info, spec.compression);
+    PutLe32(info, static_cast<std::uint32_t>(fields.width));
+    PutLe32(info, static_cast<std::uint32_t>(fields.height));
+    PutLe16(info, fields.planes);
+    PutLe16(info, fields.bits);
+    PutLe32(info, fields.compression);
     PutLe32(info, 0);  // image size: may be 0 for uncompressed rows
     PutLe32(info, 0);  // pixels per metre, x
     PutLe32(info, 0);  // and y
-    PutLe32(info, spec.coloursUsed);
+    PutLe32(info, fields.coloursUsed);
     PutLe32(info, 0);  // important colours
-    if (spec.headerSize > 40) {
-      for (std::uint32_t mask : spec.masks)
+    if (fields.headerSize > 40) {
+      for (std::uint32_t mask : fields.masks)
         PutLe32(info, mask);
-      info.resize(spec.headerSize, 0);
+      info.resize(fields.headerSize, 0);
     }
   }
   std::vector<std::uint8_t> tables;
-  if (spec.headerSize == 40) {
-    for (std::uint32_t mask : spec.masks)
+  if (fields.headerSize == 40) {
+    for (std::uint32_t mask : fields.masks)
       PutLe32(tables, mask);
   }
-  for (std::uint32_t colour : spec.palette) {
+  for (std::uint32_t colour : fields.palette) {
     tables.push_back(static_cast<std::uint8_t>(colour));
     tables.push_back(static_cast<std::uint8_t>(colour >> 8));
     tables.push_back(static_cast<std::uint8_t>(colour >> 16));
@@ -129,13 +129,13 @@ inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
   }
   std::vector<std::uint8_t> pixels;
   for (std::uint32_t i = 0; i < rows; ++i) {
-    const int y = spec.height < 0 ? static_cast<int>(i) : static_cast<int>(rows - 1 - i);
-    const std::vector<std::uint8_t> row = PackedRow(spec, y);
+    const int y = fields.height < 0 ? static_cast<int>(i) : static_cast<int>(rows - 1 - i);
+    const std::vector<std::uint8_t> row = PackedRow(fields, y);
     pixels.insert(pixels.end(), row.begin(), row.end());
   }
-  tables.resize(tables.size() + spec.gap, 0);
+  tables.resize(tables.size() + fields.gap, 0);
   const std::uint32_t offset =
-      spec.pixelOffset.value_or(static_cast<std::uint32_t>(14 + info.size() + tables.size()));
+      fields.pixelOffset.value_or(static_cast<std::uint32_t>(14 + info.size() + tables.size()));
   std::vector<std::uint8_t> file = {'B', 'M'};
   PutLe32(file, static_cast<std::uint32_t>(14 + info.size() + tables.size() + pixels.size()));
   PutLe32(file, 0);  // reserved
@@ -148,11 +148,11 @@ inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
 
 // A 24-bit bottom-up picture of one colour (0xRRGGBB).
 inline std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint32_t rgb) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.pixels.assign(static_cast<std::size_t>(width) * height, rgb);
-  return MakeBmp(spec);
+  BmpFields fields;
+  fields.width = width;
+  fields.height = height;
+  fields.pixels.assign(static_cast<std::size_t>(width) * height, rgb);
+  return MakeBmp(fields);
 }
 
 // The zlib stream (header, deflate data, Adler-32) of the bytes, made by zlib.
@@ -166,7 +166,7 @@ inline std::vector<std::uint8_t> Zlib(const std::vector<std::uint8_t>& plain) {
 }
 
 // The fields of one update record header, in layout order.
-struct RecordSpec {
+struct RecordFields {
   std::uint8_t type = 0;
   std::int32_t id = 0;
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -179,7 +179,7 @@ struct RecordSpec {
 };
 
 // Appends the 36-byte header (little-endian, packed) and the payload.
-inline void AppendRecord(std::vector<std::uint8_t>& block, const RecordSpec& r,
+inline void AppendRecord(std::vector<std::uint8_t>& block, const RecordFields& r,
                          const std::vector<std::uint8_t>& payload = {}) {
   PutLe32(block, static_cast<std::uint32_t>(r.id));
   PutLe32(block, r.dataLength.value_or(static_cast<std::uint32_t>(payload.size())));

@@ -37,8 +37,8 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
   return bytes;
 }
 
-RecordSpec PictureHeader(std::uint32_t dataLength) {
-  RecordSpec record;
+RecordFields PictureHeader(std::uint32_t dataLength) {
+  RecordFields record;
   record.type = kPicture;
   record.right = record.bottom = 4;
   record.serverWidth = DecoderFixture::kWidth;
@@ -49,7 +49,7 @@ RecordSpec PictureHeader(std::uint32_t dataLength) {
 
 std::vector<std::uint8_t> PictureOf(const std::vector<std::uint8_t>& payload) {
   std::vector<std::uint8_t> block;
-  RecordSpec record = PictureHeader(0);
+  RecordFields record = PictureHeader(0);
   record.dataLength.reset();
   AppendRecord(block, record, payload);
   return block;
@@ -68,9 +68,9 @@ std::vector<std::uint8_t> Windows(int count, const Rect& rect) {
   return block;
 }
 
-std::vector<std::uint8_t> CursorOf(const CursorSpec& spec) {
+std::vector<std::uint8_t> CursorOf(const CursorFields& fields) {
   std::vector<std::uint8_t> block;
-  AddCursor(block, spec);
+  AddCursor(block, fields);
   return block;
 }
 
@@ -115,7 +115,7 @@ std::vector<MalformedCase> Cases() {
        }},
       {"a picture larger than its screen's bytes", "inflates to more than",
        [] {
-         BmpSpec big;  // 80 x 48 x 4 bytes: more than a 32 x 24 screen holds
+         BmpFields big;  // 80 x 48 x 4 bytes: more than a 32 x 24 screen holds
          big.width = 80;
          big.height = 48;
          big.bits = 32;
@@ -124,7 +124,7 @@ std::vector<MalformedCase> Cases() {
        }},
       {"a picture wider than any screen", "too large",
        [] {
-         BmpSpec wide;  // a few bytes at 1 bit, but 65 pixels wide
+         BmpFields wide;  // a few bytes at 1 bit, but 65 pixels wide
          wide.width = 65;
          wide.bits = 1;
          wide.palette = {0, 0xFFFFFF};
@@ -181,7 +181,7 @@ std::vector<MalformedCase> Cases() {
       {"a cursor box off any screen", "off any screen",
        [=] {
          std::vector<std::uint8_t> block;
-         RecordSpec record;
+         RecordFields record;
          record.type = kCursor;
          record.serverWidth = kCursorMoveOnly;
          record.flags = 4;

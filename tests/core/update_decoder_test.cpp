@@ -59,7 +59,7 @@ TEST(UpdateDecoderTest, AMovedWindowOfANewSizeKeepsTheTopLeftOfItsPicture) {
   DecoderFixture f;
   const Rect place{0, 0, 8, 6};
   // The window's picture: a yellow 4 x 3 top-left quarter, white elsewhere.
-  BmpSpec picture;
+  BmpFields picture;
   picture.width = 8;
   picture.height = 6;
   for (int y = 0; y < 6; ++y)
@@ -200,7 +200,7 @@ TEST(UpdateDecoderTest, WindowsReachingOffTheScreenKeepTheirWholeRectangle) {
 TEST(UpdateDecoderTest, EmptyOrInvertedRectanglesAreSkippedWhole) {
   DecoderFixture f;
   std::vector<std::uint8_t> block;
-  RecordSpec empty;  // a picture over nothing: its payload is skipped unread
+  RecordFields empty;  // a picture over nothing: its payload is skipped unread
   empty.type = kPicture;
   empty.left = empty.right = 5;
   empty.bottom = 5;
@@ -312,7 +312,7 @@ TEST(UpdateDecoderTest, AnEmptyPictureIsSkippedAndTheLegacyGenerationReportsIt) 
     SCOPED_TRACE(legacy ? "legacy" : "current");
     DecoderFixture f({.legacyGeneration = legacy});
     std::vector<std::uint8_t> block;
-    RecordSpec empty;
+    RecordFields empty;
     empty.type = kPicture;
     empty.right = empty.bottom = 4;
     empty.serverWidth = 1;  // not looked at either
@@ -330,12 +330,12 @@ TEST(UpdateDecoderTest, LaterRecordTypesAndPayloadlessRecordsAreReadHeaderOnly) 
   DecoderFixture f;
   std::vector<std::uint8_t> block;
   for (const std::uint8_t type : {std::uint8_t{12}, std::uint8_t{255}}) {
-    RecordSpec later;
+    RecordFields later;
     later.type = type;
     later.dataLength = 1000;  // not a payload: the next record follows the header
     AppendRecord(block, later);
   }
-  RecordSpec created;
+  RecordFields created;
   created.type = kCreated;
   created.id = 9;
   created.right = created.bottom = 2;

@@ -92,15 +92,15 @@ std::vector<XorCase> Cases() {
 }
 
 std::vector<std::uint8_t> Picture(const XorCase& c, const std::vector<std::uint32_t>& pixels) {
-  BmpSpec spec;
-  spec.width = static_cast<std::int32_t>(pixels.size());
-  spec.bits = c.bits;
-  spec.compression = c.compression;
-  spec.masks = c.masks;
-  spec.palette = c.palette;
-  if (c.bits <= 8) spec.coloursUsed = static_cast<std::uint32_t>(c.palette.size());
-  spec.pixels = pixels;
-  return MakeBmp(spec);
+  BmpFields fields;
+  fields.width = static_cast<std::int32_t>(pixels.size());
+  fields.bits = c.bits;
+  fields.compression = c.compression;
+  fields.masks = c.masks;
+  fields.palette = c.palette;
+  if (c.bits <= 8) fields.coloursUsed = static_cast<std::uint32_t>(c.palette.size());
+  fields.pixels = pixels;
+  return MakeBmp(fields);
 }
 
 TEST(UpdateDecoderXorTest, XorPicturesAtEveryDepth) {
