@@ -127,7 +127,8 @@ bool UpdateDecoder::ApplyRecord(const UpdateRecordHeader& header,
       ApplyCursor(header, payload, context);
       break;
     case UpdateRecordType::kClear:
-      if (!options_.legacyGeneration) render_.FbmpMem.Fill(kBlack);
+      // A closing window keeps its last picture: nothing draws once FClosing is set.
+      if (!options_.legacyGeneration && !render_.FClosing) render_.FbmpMem.Fill(kBlack);
       outcome.sizeChanged = true;
       break;
   }
