@@ -298,7 +298,7 @@ TEST(ConnectionTest, DestroyingARecordRevokesItsKey) {
   EXPECT_FALSE(EncryptBlock(sessionKey, block));
 }
 
-TEST(ConnectionTest, LogonAndWakeOnLanAreNotAvailableYet) {
+TEST(ConnectionTest, LogonAndWakeOnLanNeedTheRecordServices) {
   testing::LogCapture log;
   const auto record = TQRVConnection::Create(DefaultCipher());
   record->Caption = "Reception";

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "addressbook/connection.h"
+#include "fake_resolver.h"
 #include "platform/icmp_echo.h"
 #include "platform/neighbour_table.h"
 #include "platform/udp_socket.h"
@@ -15,14 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeResolver final : public platform::IHostResolver {
- public:
-  std::vector<std::string> Resolve(const std::string& host) const override {
-    const auto found = hosts.find(host);
-    return found == hosts.end() ? std::vector<std::string>{} : found->second;
-  }
-  std::map<std::string, std::vector<std::string>> hosts;
-};
+using test::FakeResolver;
 
 std::vector<std::uint8_t> ExpectedPacket(std::vector<std::uint8_t> mac) {
   std::vector<std::uint8_t> packet(6, 0xFF);
@@ -97,6 +92,23 @@ TEST(NeighbourTableTest, OnlyCompleteEntriesOfTheAddressCount) {
   EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.22"),
             (platform::MacAddress{0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}));
   EXPECT_EQ(platform::FindInArpTable(table, "127.0.0.2"), std::nullopt);  // no prefix match
+}
+
+TEST(WakeOnLanTest, UsesTheStoredMacWhenTheTableHasNone) {
+  platform::UdpSocket listener;
+  listener.Bind("127.0.0.1", 0);
+  const MagicPacketDestination destination{"127.0.0.1", listener.Port()};
+  FakeResolver resolver;
+  const auto entry = TQRVConnection::Create(nullptr);
+  entry->PeerHost = "127.0.0.77";  // switched off: no neighbour-table entry
+  EXPECT_FALSE(SendWakeOnLan(*entry, destination, resolver));  // no MAC known at all
+
+  entry->SetMAC("A0B1C2D3E4F5");  // learnt at an earlier logon
+  ASSERT_TRUE(SendWakeOnLan(*entry, destination, resolver));
+  const auto datagram = listener.Receive(5s);
+  ASSERT_TRUE(datagram.has_value());
+  EXPECT_EQ(*datagram, ExpectedPacket({0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5}));
+  EXPECT_EQ(entry->MAC(), "A0B1C2D3E4F5");
 }
 
 }  // namespace

@@ -180,13 +180,16 @@ bool TQRVConnection::LogOff() {
 
 bool TQRVConnection::TryLogin(bool ANeedLogon, int ANextAction, bool AAllowInteract,
                               std::string_view APassword, bool ASync, bool AUseCustomPassword) {
-  static_cast<void>(ANeedLogon), static_cast<void>(ANextAction), static_cast<void>(AAllowInteract);
-  static_cast<void>(APassword), static_cast<void>(ASync), static_cast<void>(AUseCustomPassword);
+  if (services_ != nullptr) {
+    return services_->TryLogin(*this, ANeedLogon, ANextAction, AAllowInteract, APassword, ASync,
+                               AUseCustomPassword);
+  }
   Log(LogLevel::kWarning, "logon to \"" + Caption + "\" is not available in this build yet");
   return false;
 }
 
 bool TQRVConnection::SendWakeOnLan() {
+  if (services_ != nullptr) return services_->SendWakeOnLan(*this);
   Log(LogLevel::kWarning, "wake-on-LAN for \"" + Caption + "\" is not available in this build yet");
   return false;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addressbook/record_services.h"
 #include "wire/session_key.h"
 
 namespace qrv {
@@ -116,13 +117,13 @@ class TQRVConnection {
   // (OnRedrawRequest) and returns true. Nothing is sent to the server. Main thread.
   bool LogOff();
 
-  // Starts a logon thread for this record. Logon arrives with the authentication
-  // handshake; until then this reports that it is not available and returns false.
+  // Starts a logon thread for this record through the record services; without services
+  // (a record outside any manager) it reports that logon is not available and returns false.
   bool TryLogin(bool ANeedLogon, int ANextAction, bool AAllowInteract, std::string_view APassword,
                 bool ASync, bool AUseCustomPassword);
 
-  // Wakes the computer with a magic packet to FMAC. Arrives with reachability; until then
-  // this reports that it is not available and returns false.
+  // Wakes the computer with a magic packet (the MAC from the neighbour table, else FMAC)
+  // through the record services; false when none are set or no packet was sent.
   bool SendWakeOnLan();
 
   // --- Fields, named and defaulted as the address book and the feature code know them.
@@ -186,10 +187,14 @@ class TQRVConnection {
   // Asked after LogOff to redraw the entry; set by the connection manager.
   std::function<void(const TQRVConnection&)> OnRedrawRequest;
 
+  // Set by the connection manager when the record joins it; outlives the record.
+  void SetServices(IRecordServices* services) noexcept { services_ = services; }
+
  private:
   void CheckHeld(const HeldLock& held) const;
 
   std::shared_ptr<const PasswordCipher> cipher_;
+  IRecordServices* services_ = nullptr;
   mutable std::mutex FcsLock;
   SessionKeyHandle FSecretKey;      // guarded by FcsLock; empty = not logged on
   std::string PeerIP_;              // guarded by FcsLock ("PeerIP")

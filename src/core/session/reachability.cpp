@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "addressbook/connection.h"
 #include "platform/icmp_echo.h"
 #include "platform/neighbour_table.h"
 #include "platform/udp_socket.h"
@@ -102,6 +103,19 @@ bool SendMagicPacket(const std::string& mac, const MagicPacketDestination& desti
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool SendWakeOnLan(TQRVConnection& entry, const MagicPacketDestination& destination,
+                   const platform::IHostResolver& resolver) {
+  const std::string found = LookupMac(entry.PeerHost, resolver);
+  std::string mac;
+  {
+    const auto held = entry.ScopedLock();
+    if (!found.empty()) entry.SetMAC(held, found);  // a fresh answer replaces the stored one
+    mac = entry.MAC(held);
+  }
+  if (mac.empty()) return false;
+  return SendMagicPacket(mac, destination);
 }
 
 }  // namespace qrv

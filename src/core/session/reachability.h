@@ -46,4 +46,11 @@ std::optional<std::array<std::uint8_t, kMagicPacketSize>> BuildMagicPacket(const
 // not a MAC or nothing was sent.
 bool SendMagicPacket(const std::string& mac, const MagicPacketDestination& destination = {});
 
+class TQRVConnection;
+
+// Wakes an entry's computer: the MAC from the neighbour table for its PeerHost (stored in
+// FMAC when found), else the stored FMAC. False when neither is known or nothing was sent.
+bool SendWakeOnLan(TQRVConnection& entry, const MagicPacketDestination& destination = {},
+                   const platform::IHostResolver& resolver = platform::SystemResolver());
+
 }  // namespace qrv
