@@ -421,6 +421,38 @@ TEST_F(ConnectionManagerTest, ADeletedEntryStaysValidForTheSessionsHoldingIt) {
   EXPECT_EQ(redraws, 0);
 }
 
+TEST_F(ConnectionManagerTest, RecordsInTheAddressBookReachTheRecordServices) {
+  class CountingServices final : public IRecordServices {
+   public:
+    bool TryLogin(TQRVConnection& record, bool, int, bool, std::string_view, bool, bool) override {
+      logons.push_back(record.Caption);
+      return true;
+    }
+    bool SendWakeOnLan(TQRVConnection& record) override {
+      wakes.push_back(record.Caption);
+      return true;
+    }
+    std::vector<std::string> logons;
+    std::vector<std::string> wakes;
+  } services;
+
+  PutFixture(BookPath());
+  const auto manager = LoadedManager();
+  manager->SetRecordServices(&services);           // records loaded before
+  const auto added = AddEntry(*manager, "added");  // and records added after
+  EXPECT_TRUE(manager->ConnectionByInternalID(kBueroId)->TryLogin(true, 1, true, "", false, false));
+  EXPECT_TRUE(added->SendWakeOnLan());
+  EXPECT_EQ(services.logons, std::vector<std::string>{kBuero});
+  EXPECT_EQ(services.wakes, std::vector<std::string>{"added"});
+
+  // A record that left the address book no longer reaches them.
+  manager->DeleteConnection(added->FConnectionID);
+  EXPECT_FALSE(added->TryLogin(true, 1, true, "", false, false));
+  EXPECT_EQ(services.logons.size(), 1u);
+  EXPECT_FALSE(manager->NewConnection()->SendWakeOnLan());
+  EXPECT_EQ(services.wakes.size(), 1u);
+}
+
 TEST_F(ConnectionManagerTest, LookUpsFromOtherThreadsWhileTheListsChange) {
   TQRVConnectionManager manager(BookPath());
   const auto target = AddEntry(manager, "target");

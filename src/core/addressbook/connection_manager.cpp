@@ -99,7 +99,15 @@ int TQRVConnectionManager::DefaultPort() const {
   return options_ != nullptr ? options_->ReadInt(kOptPort) : BuiltInInteger(kOptPort);
 }
 
+void TQRVConnectionManager::SetRecordServices(IRecordServices* services) {
+  services_ = services;
+  std::shared_lock lock(listsMutex_);
+  for (const auto& record : FConnections)
+    record->SetServices(services_);
+}
+
 void TQRVConnectionManager::Adopt(const std::shared_ptr<TQRVConnection>& record) {
+  record->SetServices(services_);
   record->OnRedrawRequest = [this,
                              weak = std::weak_ptr<TQRVConnection>(record)](const TQRVConnection&) {
     if (auto held = weak.lock()) UpdateConnectionView(held);
@@ -108,6 +116,7 @@ void TQRVConnectionManager::Adopt(const std::shared_ptr<TQRVConnection>& record)
 
 void TQRVConnectionManager::Release(const std::shared_ptr<TQRVConnection>& record) {
   record->OnRedrawRequest = nullptr;
+  record->SetServices(nullptr);
 }
 
 void TQRVConnectionManager::NotifyListChanged() const {

@@ -17,6 +17,7 @@
 #include "addressbook/connection.h"
 #include "addressbook/connection_lookup.h"
 #include "addressbook/group.h"
+#include "addressbook/record_services.h"
 
 namespace qrv {
 
@@ -51,7 +52,13 @@ class TQRVConnectionManager final : public IConnectionLookup {
   // The cipher of saved passwords, shared by every record of this address book.
   const std::shared_ptr<const PasswordCipher>& Cipher() const noexcept { return FBlowfish; }
 
-  // A new record using this address book's cipher, not yet added. The new-entry commands
+  // Gives every record of the address book, and every record that joins it later, the
+  // services through which it logs on and wakes its computer; null takes them away. A record
+  // that leaves the address book loses them. services must outlive the manager. Main thread.
+  void SetRecordServices(IRecordServices* services);
+
+  // A new record using this address book's cipher, not yet added (it gets the record services
+  // when it is added). The new-entry commands
   // call ResetDefaultOptions on it next.
   std::shared_ptr<TQRVConnection> NewConnection() const;
 
@@ -159,8 +166,8 @@ class TQRVConnectionManager final : public IConnectionLookup {
   std::function<void(bool)> FOnExistsOutdatedServers;
 
  private:
-  // Hooks a record that enters the lists to UpdateConnectionView, and unhooks one that
-  // leaves them (it may outlive this manager in a session thread).
+  // Hooks a record that enters the lists to UpdateConnectionView and the record services,
+  // and unhooks one that leaves them (it may outlive this manager in a session thread).
   void Adopt(const std::shared_ptr<TQRVConnection>& record);
   static void Release(const std::shared_ptr<TQRVConnection>& record);
   void NotifyListChanged() const;
@@ -183,6 +190,7 @@ class TQRVConnectionManager final : public IConnectionLookup {
   bool IsAddressBookFile(const std::filesystem::path& path) const;
 
   const OptionsStore* options_;
+  IRecordServices* services_ = nullptr;
   const int FSecurityLevel;
   const std::filesystem::path FFileName;
   std::string FCurrentGroupId;
