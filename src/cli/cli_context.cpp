@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "addressbook/address_book_format.h"
 #include "addressbook/connection_manager.h"

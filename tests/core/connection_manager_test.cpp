@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "addressbook/address_book_format.h"
+#include "addressbook/password_cipher.h"
 #include "addressbook/uid.h"
 #include "addressbook/xml_file.h"
 #include "log_capture.h"
@@ -711,6 +712,23 @@ TEST_F(ConnectionManagerTest, ExportWritesAnotherFileOwnerOnlyAndLeavesTheAddres
   TQRVConnectionManager reader(temp_.Path() / "other.xml");
   ASSERT_TRUE(reader.LoadConnectionsFromFile(exported, false));
   EXPECT_EQ(Captions(reader.Connections()), std::vector<std::string>{kBuero});
+}
+
+// Run with OpenSSL pointed at an empty module folder (see CMakeLists.txt).
+TEST(NoBlowfishTest, TheAddressBookKeepsSavedPasswordsItCannotRead) {
+  if (PasswordCipher("KEV-7").Available()) GTEST_SKIP() << "Blowfish is available";
+  testing::TempFolder temp;
+  const fs::path book = temp.Path() / "connections_3.4.xml";
+  fs::copy_file(Fixture(), book);
+  testing::LogCapture log;
+  TQRVConnectionManager manager(book);
+  EXPECT_EQ(manager.Cipher(), nullptr);
+  ASSERT_TRUE(manager.LoadConnections());
+  ASSERT_TRUE(manager.SaveConnections());
+  EXPECT_EQ(log.CountContaining("legacy provider"), 1) << log.All();  // once, not per entry
+  TQRVConnectionManager again(book);
+  ASSERT_TRUE(again.LoadConnections());
+  EXPECT_EQ(again.ConnectionByInternalID(kBueroId)->CryptedPassword(), "2WQ5SuZIxdg=");
 }
 
 TEST_F(ConnectionManagerTest, TheSecurityLevelAcceptsServersOfLevelsOneToThree) {

@@ -2,7 +2,6 @@
 // saves them, answers look-ups, and tells the windows what changed.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,7 +48,9 @@ class TQRVConnectionManager final : public IConnectionLookup {
   bool AcceptsSecurityLevel(int level) const noexcept {
     return level >= 1 && level <= FSecurityLevel;
   }
-  // The cipher of saved passwords, shared by every record of this address book.
+  // The cipher of saved passwords, shared by every record of this address book; null when
+  // the system has no Blowfish (stored passwords are then kept as they are, and no new one
+  // can be saved).
   const std::shared_ptr<const PasswordCipher>& Cipher() const noexcept { return FBlowfish; }
 
   // Gives every record of the address book, and every record that joins it later, the
