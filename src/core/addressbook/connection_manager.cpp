@@ -2,6 +2,8 @@
 #include "addressbook/connection_manager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -57,8 +59,29 @@ bool IsReadableAddressBook(const pugi::xml_document& document) {
   return number && *number >= kMinAddressBookVersion;
 }
 
+// A fingerprint of a file's bytes, to tell whether the address book is still what this
+// manager last read or wrote. It only has to notice changes made by other programs, not
+// resist forgery (a program that may write the file can write anything into it), so four
+// multiply-mix lanes over 8-byte words serve; std::hash took several times as long on a
+// file of 30 MB.
 std::size_t HashBytes(std::string_view bytes) {
-  return std::hash<std::string_view>{}(bytes);
+  constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  std::uint64_t lanes[4] = {1, 2, 3, 4};
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i + 8 * lane, 8);
+      lanes[lane] = (lanes[lane] ^ word) * kPrime;
+      lanes[lane] ^= lanes[lane] >> 29;
+    }
+  }
+  std::uint64_t hash = bytes.size();
+  for (const std::uint64_t lane : lanes)
+    hash = (hash ^ lane) * kPrime;
+  for (; i < bytes.size(); ++i)
+    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 std::filesystem::path ComparablePath(const std::filesystem::path& path) {
