@@ -9,7 +9,7 @@
 namespace qrv::cli {
 
 CommandArguments::CommandArguments(std::span<const std::string> arguments,
-                                   std::span<const OptionSpec> options) {
+                                   std::span<const OptionDefinition> options) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -24,12 +24,13 @@ CommandArguments::CommandArguments(std::span<const std::string> arguments,
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const auto spec = std::find_if(options.begin(), options.end(),
-                                   [&](const OptionSpec& option) { return option.name == name; });
-    if (spec == options.end()) throw UsageError("unknown option " + name);
+    const auto definition =
+        std::find_if(options.begin(), options.end(),
+                     [&](const OptionDefinition& option) { return option.name == name; });
+    if (definition == options.end()) throw UsageError("unknown option " + name);
     if (values_.contains(name)) throw UsageError(name + " is given twice");
     std::string value;
-    if (spec->takesValue) {
+    if (definition->takesValue) {
       if (equals != std::string::npos) {
         value = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {

@@ -11,7 +11,7 @@
 
 namespace qrv::cli {
 
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view name;  // with its dashes: "--port"
   bool takesValue = false;
 };
@@ -20,7 +20,8 @@ class CommandArguments {
  public:
   // Throws UsageError for an option the command does not have, a value that is missing, an
   // option given twice, or a value given to an option that takes none.
-  CommandArguments(std::span<const std::string> arguments, std::span<const OptionSpec> options);
+  CommandArguments(std::span<const std::string> arguments,
+                   std::span<const OptionDefinition> options);
 
   const std::vector<std::string>& Positionals() const noexcept { return positionals_; }
   bool Has(std::string_view option) const;

@@ -12,7 +12,7 @@
 namespace qrv::cli {
 
 // The two options, for a command's option list.
-inline constexpr std::array<OptionSpec, 2> kPasswordOptions = {{
+inline constexpr std::array<OptionDefinition, 2> kPasswordOptions = {{
     {"--password", true},
     {"--password-file", true},
 }};

@@ -107,7 +107,7 @@ TEST(CliDispatchTest, ExitStatusesOfCoreErrors) {
 
 // --- A command's own options
 
-constexpr cli::OptionSpec kOptions[] = {{"--port", true}, {"--flag", false}};
+constexpr cli::OptionDefinition kOptions[] = {{"--port", true}, {"--flag", false}};
 
 TEST(CommandArgumentsTest, OptionsStandBeforeOrAfterTheArguments) {
   struct Case {
@@ -234,7 +234,8 @@ TEST(EntryTest, AnIdACaptionOrAServerNotInTheAddressBook) {
 
 // --- Passwords
 
-constexpr cli::OptionSpec kPasswordOnly[] = {cli::kPasswordOptions[0], cli::kPasswordOptions[1]};
+constexpr cli::OptionDefinition kPasswordOnly[] = {cli::kPasswordOptions[0],
+                                                   cli::kPasswordOptions[1]};
 
 TEST(PasswordInputTest, FromTheCommandLineStandardInputOrAFile) {
   testing::TempFolder temp;

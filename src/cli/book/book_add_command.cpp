@@ -15,7 +15,7 @@
 namespace qrv::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionDefinition, 9> kOptions = {{
     {"--caption", true},
     {"--host", true},
     {"--port", true},

@@ -12,7 +12,7 @@
 namespace qrv::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 2> kOptions = {{
+constexpr std::array<OptionDefinition, 2> kOptions = {{
     {"--caption", true},
     {"--parent", true},
 }};
