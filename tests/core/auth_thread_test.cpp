@@ -112,13 +112,13 @@ enum class HeldKey { kNone, kRc4 };
 enum class KeyAfter { kUnchanged, kNone, kNew };
 
 struct Case {
-  const char* name;
+  const char* name = "";
   bool needLogon = true;
   HeldKey held = HeldKey::kNone;
   std::int32_t consoleLevel = 3;
   bool refuseWeak = false;
-  Bytes server;
-  ConsoleWire console;
+  Bytes server{};
+  ConsoleWire console{};
   // Results.
   bool logedOn = false;
   bool needPassword = false;
@@ -126,8 +126,8 @@ struct Case {
   std::int32_t level = 0;
   bool weakRefused = false;
   KeyAfter key = KeyAfter::kUnchanged;
-  std::optional<VersionValues> version;  // the record's version record, if inited
-  std::string mac;
+  std::optional<VersionValues> version = std::nullopt;  // the record's, if inited
+  std::string mac = {};
 };
 
 class AuthThreadTest : public ::testing::Test {
@@ -182,18 +182,26 @@ class AuthThreadTest : public ::testing::Test {
       switch (c.key) {
         case KeyAfter::kUnchanged:
           EXPECT_EQ(now, held);
-          if (held) EXPECT_FALSE(held->IsRevoked());
+          if (held) {
+            EXPECT_FALSE(held->IsRevoked());
+          }
           break;
         case KeyAfter::kNone:
           EXPECT_EQ(now, nullptr);
-          if (held) EXPECT_TRUE(held->IsRevoked());
-          if (generated) EXPECT_TRUE(generated->IsRevoked());
+          if (held) {
+            EXPECT_TRUE(held->IsRevoked());
+          }
+          if (generated) {
+            EXPECT_TRUE(generated->IsRevoked());
+          }
           break;
         case KeyAfter::kNew:
           ASSERT_NE(now, nullptr);
           EXPECT_EQ(now, generated);
           EXPECT_FALSE(now->IsRevoked());
-          if (held) EXPECT_TRUE(held->IsRevoked());
+          if (held) {
+            EXPECT_TRUE(held->IsRevoked());
+          }
           EXPECT_EQ(thread.FCipher, now->Cipher());
           break;
       }
