@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "error_kind.h"
 #include "hex_bytes.h"
 #include "wire/block_cipher.h"
 
@@ -22,16 +23,7 @@ SessionKeyHandle AesKey() {
       HexBytes("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"));
 }
 
-template <typename F>
-ErrorKind KindOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.Kind();
-  }
-  ADD_FAILURE() << "no qrv::Error was thrown";
-  return ErrorKind::kCancelled;
-}
+using test::ErrorKindOf;
 
 TEST(PackedBlockTest, UnpacksAHandMadeBlock) {
   // The zlib stream of "abc" in a stored block (78 01 01 03 00 fc ff 61 62 63, Adler-32
@@ -60,21 +52,24 @@ TEST(PackedBlockTest, SessionErrors) {
 
   const auto revoked = AesKey();
   revoked->Revoke();
-  EXPECT_EQ(KindOf([&] { PackBlock(revoked, data, block); }), ErrorKind::kCryptoError);
-  EXPECT_EQ(KindOf([&] { PackBlock(nullptr, data, block); }), ErrorKind::kCryptoError);
+  EXPECT_EQ(ErrorKindOf([&] { PackBlock(revoked, data, block); }), ErrorKind::kCryptoError);
+  EXPECT_EQ(ErrorKindOf([&] { PackBlock(nullptr, data, block); }), ErrorKind::kCryptoError);
 
   ByteBuffer plain;
   ByteBuffer badLength(HexBytes("0011"));  // not a whole AES block
-  EXPECT_EQ(KindOf([&] { UnpackBlock(AesKey(), badLength, plain, 100); }), ErrorKind::kCryptoError);
+  EXPECT_EQ(ErrorKindOf([&] { UnpackBlock(AesKey(), badLength, plain, 100); }),
+            ErrorKind::kCryptoError);
 
   // Decrypts fine but is not a zlib stream.
   ByteBuffer notZlib(std::string_view("definitely not zlib"));
   ASSERT_TRUE(EncryptBlock(AesKey(), notZlib));
-  EXPECT_EQ(KindOf([&] { UnpackBlock(AesKey(), notZlib, plain, 100); }), ErrorKind::kProtocolError);
+  EXPECT_EQ(ErrorKindOf([&] { UnpackBlock(AesKey(), notZlib, plain, 100); }),
+            ErrorKind::kProtocolError);
 
   // Inflates beyond what the caller allows.
   PackBlock(AesKey(), std::vector<std::uint8_t>(1000, 7), block);
-  EXPECT_EQ(KindOf([&] { UnpackBlock(AesKey(), block, plain, 999); }), ErrorKind::kProtocolError);
+  EXPECT_EQ(ErrorKindOf([&] { UnpackBlock(AesKey(), block, plain, 999); }),
+            ErrorKind::kProtocolError);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "addressbook/connection.h"
+#include "fake_resolver.h"
 #include "platform/icmp_echo.h"
 #include "platform/neighbour_table.h"
 #include "platform/udp_socket.h"
@@ -16,14 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeResolver final : public platform::IHostResolver {
- public:
-  std::vector<std::string> Resolve(const std::string& host) const override {
-    const auto found = hosts.find(host);
-    return found == hosts.end() ? std::vector<std::string>{} : found->second;
-  }
-  std::map<std::string, std::vector<std::string>> hosts;
-};
+using test::FakeResolver;
 
 std::vector<std::uint8_t> ExpectedPacket(std::vector<std::uint8_t> mac) {
   std::vector<std::uint8_t> packet(6, 0xFF);

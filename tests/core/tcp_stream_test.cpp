@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "base/error.h"
+#include "error_kind.h"
+#include "fake_resolver.h"
 #include "platform/tcp_socket.h"
 #include "wire/wire_units.h"
 
@@ -17,16 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeResolver final : public platform::IHostResolver {
- public:
-  std::vector<std::string> Resolve(const std::string& host) const override {
-    ++calls;
-    const auto found = hosts.find(host);
-    return found == hosts.end() ? std::vector<std::string>{} : found->second;
-  }
-  std::map<std::string, std::vector<std::string>> hosts;
-  mutable int calls = 0;
-};
+using test::FakeResolver;
 
 // A listener on an ephemeral loopback port whose single accepted connection runs `serve`.
 class LoopbackPeer {
@@ -53,16 +46,7 @@ class LoopbackPeer {
   std::thread thread_;
 };
 
-template <typename F>
-ErrorKind KindOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.Kind();
-  }
-  ADD_FAILURE() << "no qrv::Error was thrown";
-  return ErrorKind::kCancelled;
-}
+using test::ErrorKindOf;
 
 TEST(TcpStreamTest, CarriesUnitsBothWays) {
   LoopbackPeer peer([](TcpStream& server) {
@@ -97,7 +81,7 @@ TEST(TcpStreamTest, PeerClosingInTheMiddleOfABlockIsConnectionClosed) {
   TcpStream client;
   client.Connect("127.0.0.1", peer.Port());
   ByteBuffer block;
-  EXPECT_EQ(KindOf([&] { ReceiveBlock(client, block, 1000); }), ErrorKind::kConnectionClosed);
+  EXPECT_EQ(ErrorKindOf([&] { ReceiveBlock(client, block, 1000); }), ErrorKind::kConnectionClosed);
 }
 
 TEST(TcpStreamTest, SilentPeerTimesOutAfterTheReadTimeout) {
@@ -106,7 +90,7 @@ TEST(TcpStreamTest, SilentPeerTimesOutAfterTheReadTimeout) {
   TcpStream client;
   client.SetReadTimeout(50ms);
   client.Connect("127.0.0.1", peer.Port());
-  EXPECT_EQ(KindOf([&] { ReceiveInteger(client); }), ErrorKind::kTimeout);
+  EXPECT_EQ(ErrorKindOf([&] { ReceiveInteger(client); }), ErrorKind::kTimeout);
   release.set_value();
 }
 
@@ -117,11 +101,11 @@ TEST(TcpStreamTest, StopFromAnotherThreadEndsABlockedRead) {
   client.SetReadTimeout(kNoTimeout);  // only Stop can end this read
   client.Connect("127.0.0.1", peer.Port());
   auto reader =
-      std::async(std::launch::async, [&] { return KindOf([&] { ReceiveInteger(client); }); });
+      std::async(std::launch::async, [&] { return ErrorKindOf([&] { ReceiveInteger(client); }); });
   client.Stop();
   EXPECT_EQ(reader.get(), ErrorKind::kCancelled);
   EXPECT_TRUE(client.IsStopped());
-  EXPECT_EQ(KindOf([&] { SendInteger(client, 1); }), ErrorKind::kCancelled);
+  EXPECT_EQ(ErrorKindOf([&] { SendInteger(client, 1); }), ErrorKind::kCancelled);
   client.Close();
   EXPECT_FALSE(client.IsOpen());
   release.set_value();
@@ -135,7 +119,8 @@ TEST(TcpStreamTest, RefusedConnectionIsConnectionFailed) {
     freePort = probe.Port();
   }
   TcpStream client;
-  EXPECT_EQ(KindOf([&] { client.Connect("127.0.0.1", freePort); }), ErrorKind::kConnectionFailed);
+  EXPECT_EQ(ErrorKindOf([&] { client.Connect("127.0.0.1", freePort); }),
+            ErrorKind::kConnectionFailed);
 }
 
 TEST(TcpStreamTest, NamesGoThroughTheInjectedResolverAndNumbersDoNot) {
@@ -144,7 +129,7 @@ TEST(TcpStreamTest, NamesGoThroughTheInjectedResolverAndNumbersDoNot) {
   resolver.hosts["server.test"] = {"127.0.0.1"};
 
   TcpStream unknown;
-  EXPECT_EQ(KindOf([&] { unknown.Connect("nowhere.test", peer.Port(), resolver); }),
+  EXPECT_EQ(ErrorKindOf([&] { unknown.Connect("nowhere.test", peer.Port(), resolver); }),
             ErrorKind::kConnectionFailed);
   EXPECT_EQ(resolver.calls, 1);
 
@@ -167,9 +152,9 @@ TEST(TcpListenerTest, AcceptTimesOutAndAbortEndsAWaitingAccept) {
   platform::TcpListener listener;
   listener.Listen("127.0.0.1", 0);
   EXPECT_NE(listener.Port(), 0);
-  EXPECT_EQ(KindOf([&] { listener.Accept(20ms); }), ErrorKind::kTimeout);
-  auto waiter =
-      std::async(std::launch::async, [&] { return KindOf([&] { listener.Accept(kNoTimeout); }); });
+  EXPECT_EQ(ErrorKindOf([&] { listener.Accept(20ms); }), ErrorKind::kTimeout);
+  auto waiter = std::async(std::launch::async,
+                           [&] { return ErrorKindOf([&] { listener.Accept(kNoTimeout); }); });
   listener.Abort();
   EXPECT_EQ(waiter.get(), ErrorKind::kCancelled);
 }

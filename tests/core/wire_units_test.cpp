@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "error_kind.h"
 #include "wire/memory_byte_stream.h"
 
 namespace qrv {
@@ -20,16 +21,7 @@ Bytes B(std::string_view text) {
 }
 
 // Runs f and returns the kind of the qrv::Error it throws (fails if it throws none).
-template <typename F>
-ErrorKind KindOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.Kind();
-  }
-  ADD_FAILURE() << "no qrv::Error was thrown";
-  return ErrorKind::kCancelled;
-}
+using test::ErrorKindOf;
 
 TEST(WireUnitsTest, IntegersAreFourBytesMostSignificantFirst) {
   const struct {
@@ -113,7 +105,7 @@ TEST(WireUnitsTest, HostileBlockLengthsAreRejectedBeforeAllocating) {
     SCOPED_TRACE(c.name);
     MemoryByteStream in(c.wire);
     ByteBuffer buffer;
-    EXPECT_EQ(KindOf([&] { ReceiveBlock(in, buffer, c.limit); }), c.expected);
+    EXPECT_EQ(ErrorKindOf([&] { ReceiveBlock(in, buffer, c.limit); }), c.expected);
     // A 16 MiB announcement that delivers one byte must not have grown the buffer to 16 MiB.
     EXPECT_LE(buffer.Capacity(), 2u * 1024 * 1024);
     EXPECT_LE(buffer.Size(), 1u);
@@ -138,8 +130,8 @@ TEST(WireUnitsTest, LinesAreAsciiWithCrLf) {
     EXPECT_EQ(out.Output(), B(c.wire));
   }
   MemoryByteStream out;
-  EXPECT_EQ(KindOf([&] { SendLine(out, "two\nlines"); }), ErrorKind::kProtocolError);
-  EXPECT_EQ(KindOf([&] { SendLine(out, "cr\rinside"); }), ErrorKind::kProtocolError);
+  EXPECT_EQ(ErrorKindOf([&] { SendLine(out, "two\nlines"); }), ErrorKind::kProtocolError);
+  EXPECT_EQ(ErrorKindOf([&] { SendLine(out, "cr\rinside"); }), ErrorKind::kProtocolError);
   EXPECT_TRUE(out.Output().empty());
 }
 
@@ -151,7 +143,7 @@ TEST(WireUnitsTest, ReceiveLineAcceptsLfOrCrLf) {
   EXPECT_EQ(ReceiveLine(in), "");
   EXPECT_EQ(ReceiveLine(in), "a\rb");  // only a CR right before the LF goes
   EXPECT_EQ(ReceiveLine(in), "?t?");
-  EXPECT_EQ(KindOf([&] { ReceiveLine(in); }), ErrorKind::kConnectionClosed);
+  EXPECT_EQ(ErrorKindOf([&] { ReceiveLine(in); }), ErrorKind::kConnectionClosed);
 }
 
 TEST(WireUnitsTest, ReceiveLineEnforcesTheLengthLimit) {
@@ -159,11 +151,11 @@ TEST(WireUnitsTest, ReceiveLineEnforcesTheLengthLimit) {
   MemoryByteStream in(longest + "\r\n" + longest + "\n" + longest + "x\r\n");
   EXPECT_EQ(ReceiveLine(in), longest);
   EXPECT_EQ(ReceiveLine(in), longest);
-  EXPECT_EQ(KindOf([&] { ReceiveLine(in); }), ErrorKind::kProtocolError);
+  EXPECT_EQ(ErrorKindOf([&] { ReceiveLine(in); }), ErrorKind::kProtocolError);
 
   // An endless line stops being read soon after the limit.
   MemoryByteStream endless(std::string(10 * kMaxLineLength, 'y'));
-  EXPECT_EQ(KindOf([&] { ReceiveLine(endless); }), ErrorKind::kProtocolError);
+  EXPECT_EQ(ErrorKindOf([&] { ReceiveLine(endless); }), ErrorKind::kProtocolError);
   EXPECT_GT(endless.UnreadInput(), 8 * kMaxLineLength);
 }
 

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "base/error.h"
+#include "error_kind.h"
 #include "peer_server.h"
 #include "platform/tcp_socket.h"
 #include "server_process.h"
@@ -24,16 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 const platform::AnsiCodePage kCodePage;
 
-template <typename F>
-ErrorKind KindOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.Kind();
-  }
-  ADD_FAILURE() << "no qrv::Error was thrown";
-  return ErrorKind::kCancelled;
-}
+using test::ErrorKindOf;
 
 std::string ProofToken(const SessionKeyHandle& key) {
   ByteBuffer block;
@@ -52,7 +44,7 @@ TEST(ServerPeerTest, ClosesSessionsItDoesNotServe) {
   WriteRoutePrologue(client, {RouteCode::kDirect, "", {}}, kCodePage);
   SendInteger(client, static_cast<std::int32_t>(SessionCode::kTelnet));
   SendLine(client, "{CONNECTION}");
-  EXPECT_EQ(KindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+  EXPECT_EQ(ErrorKindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
   EXPECT_EQ(server.Stop(), 0);
 }
 
@@ -62,7 +54,7 @@ TEST(ServerPeerTest, RefusesAPrologueItDoesNotKnow) {
   client.Connect(server.Host(), server.Port());
   SendInteger(client, 7);  // not the prologue marker
   SendInteger(client, 2);
-  EXPECT_EQ(KindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+  EXPECT_EQ(ErrorKindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
 }
 
 TEST(ServerPeerTest, InjectsGarbageAfterThePrologue) {
@@ -105,9 +97,9 @@ TEST(CascadeForwardingTest, RefusesATokenThatDoesNotProveTheKey) {
     TcpStream client;
     client.Connect("127.0.0.3", hop.Port());
     WriteRoutePrologue(client, {RouteCode::kCascade, "", {targetLine, c.hopLine}}, kCodePage);
-    EXPECT_EQ(KindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+    EXPECT_EQ(ErrorKindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
   }
-  EXPECT_EQ(KindOf([&] { target.Accept(100ms); }), ErrorKind::kTimeout);  // never forwarded
+  EXPECT_EQ(ErrorKindOf([&] { target.Accept(100ms); }), ErrorKind::kTimeout);  // never forwarded
 }
 
 // Console -> H2 (127.0.0.3) -> H1 (127.0.0.4) -> target (127.0.0.2): each hop proves itself,
