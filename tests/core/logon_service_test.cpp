@@ -8,7 +8,9 @@
 
 #include <map>
 
+#include "addressbook/options_store.h"
 #include "addressbook/password_cipher.h"
+#include "temp_folder.h"
 
 namespace qrv {
 namespace {
@@ -146,6 +148,19 @@ TEST_F(LogonServiceTest, ARecordWithoutAnOwnerCannotLogOn) {
   loose.SetServices(service_.get());
   EXPECT_FALSE(loose.TryLogin(true, -1, false, "", false, false));
   EXPECT_FALSE(loose.FLoggin);
+}
+
+TEST(LogonOptionsTest, WeakEncryptionIsRefusedOnlyOnceTheOptionIsSet) {
+  testing::TempFolder folder;
+  OptionsStore options(folder.Path());
+  platform::AnsiCodePage codePage;
+  FakeBook book;
+  LogonEnvironment environment{RouteEnvironment{book, codePage}};
+  ReadLogonOptions(options, environment);
+  EXPECT_FALSE(environment.refuseWeakEncryption);  // older servers keep working by default
+  ASSERT_TRUE(options.WriteOption(kOptRefuseWeakEncryption, OptionValue(true)));
+  ReadLogonOptions(options, environment);
+  EXPECT_TRUE(environment.refuseWeakEncryption);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "addressbook/options_store.h"
 #include "addressbook/version_record.h"
 #include "session/server_route.h"
 #include "wire/session_key.h"
@@ -30,5 +31,9 @@ struct LogonEnvironment {
   // A fresh session key. Empty: SessionKey::Generate.
   std::function<SessionKeyHandle(SessionCipher)> generateKey;
 };
+
+// Takes the logon's options from the store: the refusal of weak encryption (option 2002).
+// The route's code page and callback port are the route environment's, read by its maker.
+void ReadLogonOptions(const OptionsStore& options, LogonEnvironment& environment);
 
 }  // namespace qrv
