@@ -27,6 +27,12 @@ void Fire(const TQRVConnection::LogonEvent& event, TQRVConnection& record) {
   if (event) event(record);
 }
 
+// A hop whose key is gone or revoked cannot prove itself to its server.
+bool HoldsUsableKey(const TQRVConnection& record) {
+  const SessionKeyHandle key = record.SecretKey();
+  return key && !key->IsRevoked();
+}
+
 }  // namespace
 
 // What one TryLogin asked for.
@@ -57,10 +63,10 @@ class LogonService::Chain final : public ILogonJob, public std::enable_shared_fr
     while (!hopFailed_ && nextHop_ < hops_.size()) {
       if (Stopped()) return;
       const ConnectionPtr hop = hops_[nextHop_];
-      if (!hop->SecretKey()) {
+      if (!HoldsUsableKey(*hop)) {
         if (!service_.scheduler_.ClaimOrPark(*hop, shared_from_this())) return;
         // Another chain may have logged it on while this one waited.
-        if (!hop->SecretKey()) hopFailed_ = !LogOnHop(hop);
+        if (!HoldsUsableKey(*hop)) hopFailed_ = !LogOnHop(hop);
         service_.scheduler_.Release(*hop);
       }
       ++nextHop_;
