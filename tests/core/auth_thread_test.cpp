@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "cryptoapi_examples.h"
 #include "hex_bytes.h"
+#include "session/logon_outcome.h"
 #include "wire/block_cipher.h"
 #include "wire/key_blobs.h"
 #include "wire/memory_byte_stream.h"
@@ -113,6 +114,7 @@ enum class KeyAfter { kUnchanged, kNone, kNew };
 
 struct Case {
   const char* name = "";
+  LogonOutcome outcome = LogonOutcome::kFailed;
   bool needLogon = true;
   HeldKey held = HeldKey::kNone;
   std::int32_t consoleLevel = 3;
@@ -170,6 +172,7 @@ class AuthThreadTest : public ::testing::Test {
       EXPECT_EQ(stream.UnreadInput(), 0u) << "the console stopped reading early";
       ExpectConsoleWire(stream.Output(), c.console, generated);
       EXPECT_TRUE(thread.ServerExists);
+      EXPECT_EQ(OutcomeOf(thread), c.outcome) << LogonOutcomeText(OutcomeOf(thread));
       EXPECT_EQ(thread.LogedOn, c.logedOn);
       EXPECT_EQ(thread.FNeedPassword, c.needPassword);
       EXPECT_FALSE(thread.FNeedDomain);
@@ -242,25 +245,30 @@ class AuthThreadTest : public ::testing::Test {
 TEST_F(AuthThreadTest, StatusChecksAndLogonsThatEndBeforeTheKeyExchange) {
   const Case cases[] = {
       {.name = "status check of a console the server does not know: one integer back",
+       .outcome = LogonOutcome::kServerAnswered,
        .needLogon = false,
        .server = Cat({kNoLogonHeld, HexBytes("00000000")}),
        .console = {Cat({kCode3, kIdLine, kCheckOnly}), {}, {}}},
       {.name = "status check that reports the versions",
+       .outcome = LogonOutcome::kServerAnswered,
        .needLogon = false,
        .server = Cat({kNoLogonHeld, Status(4120, 0)}),
        .console = {Cat({kCode3, kIdLine, kCheckOnly}), {}, {}},
        .serverVersion = 4120},
       {.name = "re-logon accepted by proof, status without the marker: the key stays",
+       .outcome = LogonOutcome::kLoggedOn,
        .held = HeldKey::kRc4,
        .server = Cat({kProofWanted, HexBytes("00000001")}),
        .console = {Cat({kCode3, kIdLine, kProofUnderRc4, kLogOn}), {}, {}},
        .logedOn = true},
       {.name = "proof asked of a console without a key: a one-byte block",
+       .outcome = LogonOutcome::kServerAnswered,
        .needLogon = false,
        .server = Cat({kProofWanted, Status(4120, 0)}),
        .console = {Cat({kCode3, kIdLine, kProofPlaceholder, kCheckOnly}), {}, {}},
        .serverVersion = 4120},
       {.name = "level 3 against a console of level 2: 0, and no key is read",
+       .outcome = LogonOutcome::kLevelTooHigh,
        .held = HeldKey::kRc4,
        .consoleLevel = 2,
        .server = Cat({kProofWanted, Status(4120, 0), kMac, HexBytes("00000003")}),
@@ -269,6 +277,7 @@ TEST_F(AuthThreadTest, StatusChecksAndLogonsThatEndBeforeTheKeyExchange) {
        .level = 3,
        .mac = "02005E000001"},
       {.name = "weak encryption refused by the option",
+       .outcome = LogonOutcome::kWeakRefused,
        .refuseWeak = true,
        .server = Cat({kNoLogonHeld, Status(4120, 0), kMac, HexBytes("00000001")}),
        .console = {Cat({kCode3, kIdLine, kLogOn, kRefuse}), {}, {}},
@@ -277,6 +286,7 @@ TEST_F(AuthThreadTest, StatusChecksAndLogonsThatEndBeforeTheKeyExchange) {
        .weakRefused = true,
        .mac = "02005E000001"},
       {.name = "a level that names no cipher: answered, then the session ends",
+       .outcome = LogonOutcome::kFailed,
        .server = Cat({kNoLogonHeld, Status(4120, 0), Ascii("\r\n"), HexBytes("00000000")}),
        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), {}, {}},
        .serverVersion = 4120},
@@ -290,6 +300,7 @@ TEST_F(AuthThreadTest, StatusChecksAndLogonsThatEndBeforeTheKeyExchange) {
 TEST_F(AuthThreadTest, KeyExchangeAndPassword) {
   const Case cases[] = {
       {.name = "level 3: AES-256, then the version records",
+       .outcome = LogonOutcome::kLoggedOn,
        .server = Cat({kNoLogonHeld, Status(4120, 0), kMac, HexBytes("00000003"), kPublicKey,
                       kPasswordMethod, kAccepted, kServerDocument}),
        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256,
@@ -301,6 +312,7 @@ TEST_F(AuthThreadTest, KeyExchangeAndPassword) {
        .version = VersionValues{4200, 3, 2},
        .mac = "02005E000001"},
       {.name = "level 1 from server 3404: RC4-40, and a 3300 record instead of an exchange",
+       .outcome = LogonOutcome::kLoggedOn,
        .server = Cat({kNoLogonHeld, Status(3404, 0), kMac, HexBytes("00000001"), kPublicKey,
                       kPasswordMethod, kAccepted}),
        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kRc4_40,
@@ -312,6 +324,7 @@ TEST_F(AuthThreadTest, KeyExchangeAndPassword) {
        .version = VersionValues{3300, 0, 1},
        .mac = "02005E000001"},
       {.name = "proof refused, new key exchanged: the old key is revoked",
+       .outcome = LogonOutcome::kLoggedOn,
        .held = HeldKey::kRc4,
        .server = Cat({kProofWanted, Status(4120, 0), kMac, HexBytes("00000002"), kPublicKey,
                       kPasswordMethod, kAccepted, kServerDocument}),
@@ -324,6 +337,7 @@ TEST_F(AuthThreadTest, KeyExchangeAndPassword) {
        .version = VersionValues{4200, 3, 2},
        .mac = "02005E000001"},
       {.name = "wrong password: the record is left without any key",
+       .outcome = LogonOutcome::kPasswordRefused,
        .held = HeldKey::kRc4,
        .server = Cat({kProofWanted, Status(4120, 0), kMac, HexBytes("00000003"), kPublicKey,
                       kPasswordMethod, kRefused}),
@@ -335,6 +349,7 @@ TEST_F(AuthThreadTest, KeyExchangeAndPassword) {
        .key = KeyAfter::kNone,
        .mac = "02005E000001"},
       {.name = "Windows account method: ends without a logon, and without the old key",
+       .outcome = LogonOutcome::kAccountRefused,
        .held = HeldKey::kRc4,
        .server = Cat({kProofWanted, Status(4120, 0), kMac, HexBytes("00000003"), kPublicKey,
                       HexBytes("00000002")}),
@@ -424,6 +439,8 @@ TEST_F(AuthThreadTest, ARouteThatCannotBeBuiltEndsWithEveryResultFalse) {
     EXPECT_FALSE(thread.ServerExists);
     EXPECT_FALSE(thread.LogedOn);
     EXPECT_EQ(thread.FErrorKind, ErrorKind::kConnectionFailed);
+    EXPECT_EQ(thread.FRouteFailure, RouteFailure::kMissingHop);
+    EXPECT_EQ(OutcomeOf(thread), LogonOutcome::kNoRoute);
     EXPECT_NE(thread.FError.find("MakeConnection"), std::string::npos) << thread.FError;
   }
 }

@@ -8,6 +8,7 @@
 #include "addressbook/password_cipher.h"
 #include "server_process.h"
 #include "session/logon_messages.h"
+#include "session/logon_outcome.h"
 #include "session/logon_service.h"
 #include "wire/block_cipher.h"
 
@@ -40,6 +41,7 @@ class Book final : public IConnectionLookup {
 
 // What the completion handler reported of the last attempt of an entry.
 struct Attempt {
+  LogonOutcome outcome = LogonOutcome::kFailed;
   bool serverExists = false;
   bool logedOn = false;
   bool needPassword = false;
@@ -62,7 +64,8 @@ class LogonEndToEndTest : public ::testing::Test {
       return PasswordAnswer{answer->second, true, true};
     };
     callbacks.onAttemptEnded = [this](TQRVConnection& record, const TAuthThread& thread) {
-      attempts_[record.Caption] = {thread.ServerExists, thread.LogedOn, thread.FNeedPassword,
+      attempts_[record.Caption] = {OutcomeOf(thread),   thread.ServerExists,
+                                   thread.LogedOn,      thread.FNeedPassword,
                                    thread.FWeakRefused, thread.FQRVServerVersion};
     };
     service_ = std::make_unique<LogonService>(main_, std::move(environment), callbacks);
@@ -129,6 +132,7 @@ TEST_F(LogonEndToEndTest, AWrongPasswordIsAskedAgainAndTheAnswerLogsOn) {
   ASSERT_TRUE(entry->TryLogin(true, -1, false, "wrong", false, true));
   ASSERT_TRUE(main_.RunUntil([&] { return !entry->FLoggin; }, kPatience));
   EXPECT_TRUE(attempts_["desk"].needPassword);
+  EXPECT_EQ(attempts_["desk"].outcome, LogonOutcome::kPasswordRefused);
   EXPECT_TRUE(entry->Connected);
   EXPECT_FALSE(entry->LogedIn);
   EXPECT_EQ(entry->SecretKey(), nullptr);
@@ -158,6 +162,7 @@ TEST_F(LogonEndToEndTest, AnUnreachableServerFailsTheLogon) {
   Own(*entry);
   LogOn(*entry, "x");
   EXPECT_FALSE(attempts_["gone"].serverExists);
+  EXPECT_EQ(attempts_["gone"].outcome, LogonOutcome::kUnreachable);
   EXPECT_FALSE(entry->Connected);
   EXPECT_EQ(failedEvents_, std::vector<std::string>{"gone"});
 }
@@ -171,6 +176,8 @@ TEST_F(LogonEndToEndTest, WeakEncryptionIsRefusedOnlyWhenTheOptionSaysSo) {
     Own(*entry);
     LogOn(*entry, "pw");
     EXPECT_EQ(attempts_[entry->Caption].weakRefused, refuse);
+    EXPECT_EQ(attempts_[entry->Caption].outcome,
+              refuse ? LogonOutcome::kWeakRefused : LogonOutcome::kLoggedOn);
     EXPECT_EQ(entry->LogedIn, !refuse);
     EXPECT_TRUE(entry->Connected);
     EXPECT_EQ(entry->LogonCipher(),

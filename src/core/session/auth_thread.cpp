@@ -69,6 +69,7 @@ void TAuthThread::Run() noexcept {
     }
     if (!OpenServerSession(record, stream_, environment_.route)) {
       const PlannedRoute route = PlanRoute(record, environment_.route, true);
+      FRouteFailure = route.failure;
       Fail(ErrorKind::kConnectionFailed,
            std::string(kMakeConnectionError) + ": " + std::string(RouteFailureText(route.failure)));
     } else {
@@ -113,6 +114,7 @@ void TAuthThread::Converse(IByteStream& stream) {
   FWeakRefused = environment_.refuseWeakEncryption && cipher && IsWeakCipher(*cipher);
   const bool accepted = FSecurityLevel <= environment_.securityLevel && !FWeakRefused;
   SendInteger(stream, accepted ? kLevelAccepted : kLevelRefused);
+  FLevelRefused = !accepted;
   if (!accepted) {
     Fail(std::nullopt, FWeakRefused
                            ? "the server demands weak encryption (security level " +

@@ -64,10 +64,12 @@ class TAuthThread {
   bool LogedOn = false;                  // this console holds a valid logon at the end
   bool ServerExists = false;             // the session could be opened and the server answered
   std::int32_t FSecurityLevel = 0;       // the level the server demanded; 0 if not asked
+  bool FLevelRefused = false;            // answered 0 to the level: above this console's, or weak
   bool FWeakRefused = false;             // refused a level 1 or 2 by the console's option
   std::optional<SessionCipher> FCipher;  // the cipher of the key in force after a logon
-  std::optional<ErrorKind> FErrorKind;   // what ended the attempt early, if anything did
-  std::string FError;                    // its description (never a password or key)
+  RouteFailure FRouteFailure = RouteFailure::kNone;  // why no session could be opened
+  std::optional<ErrorKind> FErrorKind;  // what ended the attempt early, if anything did
+  std::string FError;                   // its description (never a password or key)
 
  private:
   // Revokes and drops the record's key: a key exchange has begun, so the old key is over
