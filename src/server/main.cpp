@@ -8,6 +8,7 @@
 #include "peer_server.h"
 #include "platform/termination_signal.h"
 #include "server_options.h"
+#include "session_handlers.h"
 
 int main(int argc, char* argv[]) {
   qrv::platform::PrepareForTerminationRequest();
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
   }
   auto backend = qrv::server::MakeBackend(parsed.options->backend);
   qrv::server::PeerServer server(*parsed.options, std::move(backend));
+  qrv::server::RegisterSessionHandlers(server);
   try {
     server.Start();
   } catch (const qrv::Error& error) {
