@@ -494,10 +494,10 @@ TEST_F(ConnectionManagerTest, EventsTellTheWindowsWhatChanged) {
   const auto current = AddEntry(manager, "current");
   const auto old = AddEntry(manager, "old server");
   EXPECT_EQ(listChanges, 2);
-  old->FQRVServerVersion = 4000;
+  old->FVersion.Set({4000, 0, 1});
   old->Connected = true;
   EXPECT_TRUE(old->LogOff());  // a record asks for its own redraw
-  current->FQRVServerVersion = 4120;
+  current->FVersion.Set({4120, 0, 1});
   current->LogedIn = true;
   EXPECT_TRUE(current->LogOff());
   EXPECT_EQ(redrawn, (std::vector<std::string>{"old server", "current"}));

@@ -113,9 +113,9 @@ TEST(EntryStatusTest, OutdatedServers) {
   }
   TQRVConnection record(nullptr);
   EXPECT_FALSE(IsOutdatedServer(record));  // no logon yet
-  record.FQRVServerVersion = 4100;
+  record.FVersion.Set({4100, 3, 1});
   EXPECT_TRUE(IsOutdatedServer(record));
-  record.FQRVServerVersion = 4120;
+  record.FVersion.Set({4120, 0, 1});
   EXPECT_FALSE(IsOutdatedServer(record));
 }
 

@@ -2,6 +2,7 @@
 #include "addressbook/entry_status.h"
 
 #include "addressbook/connection.h"
+#include "addressbook/version_record.h"
 
 namespace qrv {
 namespace {
@@ -58,15 +59,16 @@ EntryState EntryStateOf(const TQRVConnection& record) noexcept {
 
 bool IsOutdatedServer(bool inited, int version, int betaVersion) noexcept {
   if (!inited) return false;
-  return version < kViewerVersion ||
-         (version == kViewerVersion && betaVersion < kViewerBetaVersion);
+  return version < kConsoleVersion.version ||
+         (version == kConsoleVersion.version && betaVersion < kConsoleVersion.betaVersion);
 }
 
-bool IsOutdatedServer(const TQRVConnection& record) noexcept {
-  // The record keeps the reported program version only; a beta version arrives with the
-  // server's full version record.
-  const int version = record.FQRVServerVersion;
-  return IsOutdatedServer(version != 0, version, kViewerBetaVersion);
+bool IsOutdatedServer(const TQRVConnection& record) {
+  // Inited and the values are read under the record's own lock, each once; a logon that
+  // fills the record meanwhile is seen on the next redraw.
+  const bool inited = record.FVersion.Inited();
+  const VersionValues values = record.FVersion.Get();
+  return IsOutdatedServer(inited, values.version, values.betaVersion);
 }
 
 }  // namespace qrv

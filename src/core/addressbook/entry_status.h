@@ -9,10 +9,6 @@ namespace qrv {
 
 class TQRVConnection;
 
-// This console's program and beta version; servers below it are outdated.
-inline constexpr int kViewerVersion = 4120;
-inline constexpr int kViewerBetaVersion = 0;
-
 // The console's security level: servers demanding levels 1 to 3 are accepted. It is 3 on
 // every platform the console is built for (AES-256 session keys are always available).
 inline constexpr int kViewerSecurityLevel = 3;
@@ -63,11 +59,11 @@ EntryStatusView ComputeEntryStatus(const EntryState& state, bool thumbnailsOn) n
 EntryState EntryStateOf(const TQRVConnection& record) noexcept;
 
 // Whether a server whose logon reported this version record runs an older version than this
-// console: a lower program version, or the same one with a lower beta version. A record
-// that was never filled (inited false) is never outdated.
+// console (kConsoleVersion): a lower program version, or the same one with a lower beta
+// version. A record that was never filled (inited false) is never outdated.
 bool IsOutdatedServer(bool inited, int version, int betaVersion) noexcept;
 
-// The same for a record, from the server version its last logon reported (0 = none yet).
-bool IsOutdatedServer(const TQRVConnection& record) noexcept;
+// The same for a record, from the server's version record of its last logon (FVersion).
+bool IsOutdatedServer(const TQRVConnection& record);
 
 }  // namespace qrv
