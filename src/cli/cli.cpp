@@ -12,6 +12,7 @@
 #include "cli_context.h"
 #include "cli_error.h"
 #include "command_registry.h"
+#include "logon/logon_commands.h"
 
 namespace qrv::cli {
 namespace {
@@ -95,6 +96,7 @@ CommandRegistry& Commands() {
   static CommandRegistry registry = [] {
     CommandRegistry commands;
     AddBookCommands(commands);
+    AddLogonCommands(commands);
     return commands;
   }();
   return registry;

@@ -52,7 +52,7 @@ struct Attempt {
 class LogonEndToEndTest : public ::testing::Test {
  protected:
   // A console whose logon service answers password questions from `answers`.
-  void StartConsole(bool refuseWeak = false, std::int32_t level = kConsoleSecurityLevel) {
+  void StartConsole(bool refuseWeak = false, std::int32_t level = kViewerSecurityLevel) {
     LogonEnvironment environment{RouteEnvironment{book_, codePage_}};
     environment.refuseWeakEncryption = refuseWeak;
     environment.securityLevel = level;

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "addressbook/entry_status.h"
+
 namespace qrv {
 
 // The three numbers of a version record, copied out of one under its lock.
@@ -19,7 +21,7 @@ struct VersionValues {
 };
 
 // This console: version 4120, beta 0, protocol 1.
-inline constexpr VersionValues kConsoleVersion{4120, 0, 1};
+inline constexpr VersionValues kConsoleVersion{kViewerVersion, kViewerBetaVersion, 1};
 
 // What a console records for a server too old to send its own record (below 3405).
 inline constexpr VersionValues kLegacyServerVersion{3300, 0, 1};

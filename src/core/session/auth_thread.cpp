@@ -131,7 +131,8 @@ void TAuthThread::Converse(IByteStream& stream) {
   if (IsWeakCipher(*cipher)) {
     Log(LogLevel::kWarning, "\"" + record.Caption + "\" demands security level " +
                                 std::to_string(FSecurityLevel) +
-                                ": its RC4-40 key restarts with every block, which is weak");
+                                ", an RC4-40 key whose cipher restarts with every block: "
+                                "whoever records two blocks can recover plain text");
   }
   KeyExchange(stream, *cipher);
 }

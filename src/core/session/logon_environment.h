@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "addressbook/entry_status.h"
 #include "addressbook/options_store.h"
 #include "addressbook/version_record.h"
 #include "session/server_route.h"
@@ -14,15 +15,11 @@
 
 namespace qrv {
 
-// This console's security level. A Windows console took it from the Windows version it ran
-// on (3 from Windows XP on); this one always offers AES-256, the highest.
-inline constexpr std::int32_t kConsoleSecurityLevel = 3;
-
 struct LogonEnvironment {
   explicit LogonEnvironment(RouteEnvironment routeEnvironment) : route(routeEnvironment) {}
 
   RouteEnvironment route;
-  std::int32_t securityLevel = kConsoleSecurityLevel;
+  std::int32_t securityLevel = kViewerSecurityLevel;  // the connection manager's
   // The option "refuse weak encryption": answer 0 to servers that demand level 1 or 2.
   bool refuseWeakEncryption = false;
   VersionValues consoleVersion = kConsoleVersion;

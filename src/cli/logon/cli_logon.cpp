@@ -1,0 +1,116 @@
+// Logons for the command-line client.
+#include "logon/cli_logon.h"
+
+#include <stdexcept>
+
+#include "addressbook/connection_manager.h"
+#include "addressbook/options_store.h"
+#include "book/book_output.h"
+#include "cli_context.h"
+#include "cli_error.h"
+
+namespace qrv::cli {
+namespace {
+
+// The code page of option 2000; a name the system does not know is reported and the
+// default taken, as for any option value that does not convert.
+platform::AnsiCodePage CodePageOf(CliContext& context) {
+  const std::string name = context.Store().ReadText(kOptAnsiCodePage);
+  try {
+    return platform::AnsiCodePage(name);
+  } catch (const std::invalid_argument&) {
+    context.Warn("the code page \"" + Printable(name) + "\" is unknown; WINDOWS-1252 is used");
+    return platform::AnsiCodePage();
+  }
+}
+
+std::string Quoted(const TQRVConnection& record) {
+  return "\"" + Printable(record.Caption) + "\"";
+}
+
+}  // namespace
+
+CliLogon::CliLogon(CliContext& context, bool refuseWeak)
+    : context_(context), codePage_(CodePageOf(context)) {
+  TQRVConnectionManager& book = context_.AddressBook();
+  const OptionsStore& options = context_.Store();
+  RouteEnvironment route{book, codePage_,
+                         static_cast<std::uint16_t>(options.ReadInt(kOptCallbackPort))};
+  LogonEnvironment environment(route);
+  environment.securityLevel = book.SecurityLevel();
+  ReadLogonOptions(options, environment);
+  environment.refuseWeakEncryption = environment.refuseWeakEncryption || refuseWeak;
+
+  LogonCallbacks callbacks;
+  // Every password the command has was sent with the first attempt: a refused one is not
+  // asked again, and a hop without a saved password has none (the questions get no answer).
+  callbacks.askPassword = [](TQRVConnection&) { return std::optional<PasswordAnswer>(); };
+  callbacks.askAccount = [](TQRVConnection&) { return std::optional<AccountAnswer>(); };
+  callbacks.onAttemptEnded = [this](TQRVConnection& record, const TAuthThread& thread) {
+    attempts_.push_back({record.shared_from_this(), OutcomeOf(thread), thread.FPinged,
+                         thread.FQRVServerVersion, thread.FProtocolVersion, thread.FCipher,
+                         thread.FError});
+  };
+  service_ = std::make_unique<LogonService>(mainThread_, std::move(environment), callbacks);
+  book.SetRecordServices(service_.get());
+}
+
+CliLogon::~CliLogon() {
+  service_->Stop();
+  context_.AddressBook().SetRecordServices(nullptr);
+}
+
+LogonRun CliLogon::Run(const ConnectionPtr& entry, const std::optional<std::string>& password,
+                       bool needLogon) {
+  attempts_.clear();
+  // An entry not in the address book (host:port) gets the services itself.
+  entry->SetServices(service_.get());
+  if (!entry->TryLogin(needLogon, -1, true, password.value_or(std::string()), false, true)) {
+    throw CliError(ExitStatus::kFailed, "a logon to " + Quoted(*entry) + " runs already");
+  }
+  if (!mainThread_.RunUntil([&] { return !entry->FLoggin; }, kPatience) || attempts_.empty()) {
+    throw CliError(ExitStatus::kFailed, "the logon to " + Quoted(*entry) + " did not end");
+  }
+  return {attempts_};
+}
+
+LogonRun CliLogon::LogOn(const ConnectionPtr& entry, const std::optional<std::string>& password) {
+  LogonRun run = Run(entry, password, true);
+  if (run.Entry().outcome != LogonOutcome::kLoggedOn) ThrowLogonFailure(run);
+  return run;
+}
+
+LogonFailure FailureOf(const LogonRun& run) {
+  const AttemptReport* failed = &run.Entry();
+  std::string where = Quoted(*failed->record);
+  if (failed->outcome == LogonOutcome::kNoRoute) {
+    // A hop that could not log on broke the route: its outcome is the one to report.
+    for (auto hop = run.attempts.rbegin() + 1; hop != run.attempts.rend(); ++hop) {
+      if (hop->outcome != LogonOutcome::kLoggedOn) {
+        where += " through " + Quoted(*hop->record);
+        failed = &*hop;
+        break;
+      }
+    }
+  }
+  std::string message = where + ": " + std::string(LogonOutcomeText(failed->outcome));
+  if (failed->outcome == LogonOutcome::kNoRoute || failed->outcome == LogonOutcome::kFailed) {
+    if (!failed->error.empty()) message += " (" + Printable(failed->error) + ")";
+  }
+  switch (failed->outcome) {
+    case LogonOutcome::kUnreachable:
+      return {ExitStatus::kUnreachable, message};
+    case LogonOutcome::kPasswordRefused:
+    case LogonOutcome::kAccountRefused:
+      return {ExitStatus::kLogonRefused, message};
+    default:
+      return {ExitStatus::kFailed, message};
+  }
+}
+
+void ThrowLogonFailure(const LogonRun& run) {
+  LogonFailure failure = FailureOf(run);
+  throw CliError(failure.status, failure.message);
+}
+
+}  // namespace qrv::cli

@@ -1,0 +1,90 @@
+// "status ENTRY": a status check, as the connection list makes it: whether the server answers,
+// whether the computer answers ping, whether a logon stands, and the versions the server
+// reports. The entry's cascade hops are logged on first, with their saved passwords.
+#include <array>
+
+#include "book/book_output.h"
+#include "cli_context.h"
+#include "command_arguments.h"
+#include "entry_resolver.h"
+#include "logon/cli_logon.h"
+#include "logon/logon_commands.h"
+#include "logon/logon_output.h"
+
+namespace qrv::cli {
+namespace {
+
+constexpr std::array<OptionSpec, 1> kOptions = {{
+    {"--refuse-weak-encryption", false},
+}};
+
+std::string YesNo(bool value) {
+  return value ? "yes" : "no";
+}
+
+class StatusCommand final : public Command {
+ public:
+  std::string_view Name() const override { return "status"; }
+  std::string_view Synopsis() const override { return "ENTRY [--refuse-weak-encryption]"; }
+  std::string_view Summary() const override {
+    return "check whether an entry's server answers and knows this console";
+  }
+  std::string_view Details() const override {
+    return "  --refuse-weak-encryption  refuse hops that demand RC4-40 keys (also the option\n"
+           "                            \"optRefuseWeakEncryption\")\n"
+           "Prints whether the server answered, whether the computer answers ping, whether a\n"
+           "logon stands and the versions the server reports. Hops of a cascade are logged on\n"
+           "first with their saved passwords. Exit status 3 when the server does not answer.\n";
+  }
+
+  ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
+    const CommandArguments parsed(arguments, kOptions);
+    parsed.ExpectPositionals(1, "ENTRY");
+    const ResolvedEntry entry = ResolveEntry(context.AddressBook(), context.Store(),
+                                             parsed.Positionals()[0], EntryScope::kAnyServer);
+    CliLogon logons(context, parsed.Has("--refuse-weak-encryption"));
+    const LogonRun run = logons.Run(entry.record, std::nullopt, false);
+    const AttemptReport& report = run.Entry();
+    const bool answered = report.outcome == LogonOutcome::kServerAnswered ||
+                          report.outcome == LogonOutcome::kLoggedOn;
+    const TQRVConnection& record = *entry.record;
+    if (context.Json()) {
+      JsonValue status = JsonValue::Object();
+      status.Set("caption", record.Caption)
+          .Set("internal_id", entry.inAddressBook ? JsonValue(record.FInternalID) : JsonValue())
+          .Set("host", record.PeerHost)
+          .Set("port", record.FPort)
+          .Set("reachable", answered)
+          .Set("pinged", report.pinged)
+          .Set("logged_on", report.outcome == LogonOutcome::kLoggedOn)
+          .Set("server_version", report.serverVersion)
+          .Set("protocol_version", report.protocolVersion)
+          .Set("outcome", LogonOutcomeText(report.outcome))
+          .Set("hops", HopsJson(run));
+      context.PrintJson(JsonValue::Object().Set("status", std::move(status)));
+    } else {
+      context.PrintLine("entry: " + Printable(record.Caption));
+      context.PrintLine("address: " + Printable(record.PeerHost) + ":" +
+                        std::to_string(record.FPort));
+      for (const auto& line : HopLines(run))
+        context.PrintLine(line);
+      context.PrintLine("reachable: " + YesNo(answered));
+      context.PrintLine("pinged: " + YesNo(report.pinged));
+      context.PrintLine("logged on: " + YesNo(report.outcome == LogonOutcome::kLoggedOn));
+      context.PrintLine("server version: " + VersionText(report.serverVersion));
+      context.PrintLine("protocol version: " + VersionText(report.protocolVersion));
+    }
+    if (answered) return ExitStatus::kDone;
+    const LogonFailure failure = FailureOf(run);
+    context.Err() << "quorvane-cli: " << failure.message << '\n';
+    return failure.status;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeStatusCommand() {
+  return std::make_unique<StatusCommand>();
+}
+
+}  // namespace qrv::cli
