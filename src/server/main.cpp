@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "base/error.h"
+#include "file_transfer/ftp_handler.h"
 #include "peer_server.h"
 #include "platform/termination_signal.h"
 #include "server_options.h"
+#include "session/session_codes.h"
 
 int main(int argc, char* argv[]) {
   qrv::platform::PrepareForTerminationRequest();
@@ -18,8 +20,16 @@ int main(int argc, char* argv[]) {
     if (parsed.exitCode != 0) std::fputc('\n', stderr);
     return parsed.exitCode;
   }
-  auto backend = qrv::server::MakeBackend(parsed.options->backend);
+  std::unique_ptr<qrv::server::IServerBackend> backend;
+  try {
+    backend = qrv::server::MakeBackend(*parsed.options);
+  } catch (const qrv::Error& error) {
+    std::fprintf(stderr, "quorvane-server: %s\n", error.what());
+    return 2;
+  }
   qrv::server::PeerServer server(*parsed.options, std::move(backend));
+  server.Register(static_cast<std::int32_t>(qrv::SessionCode::kFileTransfer),
+                  std::make_unique<qrv::server::FileTransferHandler>());
   try {
     server.Start();
   } catch (const qrv::Error& error) {

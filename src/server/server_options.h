@@ -19,6 +19,8 @@ struct ServerOptions {
   std::int32_t serverVersion = 4120;
   std::string internalId;  // empty: a fresh one per start
   std::string backend = "synthetic";
+  std::string fileRoot;     // the folder file-transfer sessions serve; empty: none
+  bool posixPaths = false;  // present it as "/" instead of the drive "C:\"
   FaultPlan faults;
 };
 

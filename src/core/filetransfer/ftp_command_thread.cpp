@@ -11,7 +11,9 @@ TFTPCommandThread::TFTPCommandThread(std::shared_ptr<TQRVConnection> connection,
     : connection_(std::move(connection)),
       command_(command),
       params_(std::move(params)),
-      environment_(std::move(environment)) {}
+      environment_(std::move(environment)) {
+  environment_.session.alive = alive_;
+}
 
 TFTPCommandThread::~TFTPCommandThread() {
   *alive_ = false;  // on the main thread, like the handler that reads it

@@ -81,9 +81,9 @@ class TFTPCommandThread {
   mutable FtpStatusBox status_;
   std::atomic<bool> canceled_{false};
   std::atomic<bool> finished_{false};
-  // Cleared by the destructor, so a termination handler still queued on the main thread
-  // finds the thread gone instead of touching freed memory.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Cleared by the destructor, so log lines, questions and the termination handler still
+  // queued on the main thread find the thread gone instead of touching freed memory.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   TcpStream stream_;
   std::thread thread_;
 };

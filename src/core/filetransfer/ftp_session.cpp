@@ -34,7 +34,9 @@ void FtpSession::PostLogMessage(const std::string& text, LogColor color) {
   TQRVStatusMessage line;
   line.LogMessageText = text;
   line.LogMessageColor = color;
-  setup_.mainThread.Send([this, &line] { setup_.onLog(line); });
+  setup_.mainThread.Post([line = std::move(line), handler = setup_.onLog, alive = setup_.alive] {
+    if (!alive || *alive) handler(line);
+  });
 }
 
 ModalResult FtpSession::Ask(const std::string& text, QuestionButtons buttons) {

@@ -25,8 +25,9 @@
 
 namespace qrv {
 
-// Receives one log line (only LogMessageText and LogMessageColor set) on the main thread; the
-// worker waits until it returns.
+// Receives one log line (only LogMessageText and LogMessageColor set) on the main thread.
+// Lines are posted in order, before the worker's termination handler; the worker does not
+// wait for them, so a main thread that waits for a worker cannot block it.
 using FtpLogHandler = std::function<void(const TQRVStatusMessage& line)>;
 
 // The progress record, written by the worker and read by the window's timer (FLocker).
@@ -60,6 +61,9 @@ struct FtpSessionSetup {
   std::chrono::milliseconds questionKeepAlive{1000};
   FtpLogHandler onLog;
   FtpQuestionHandler onQuestion;  // without one every question is answered No
+  // When set and false, deliveries still queued on the main thread are dropped (and open
+  // questions answered No): the owner has gone.
+  std::shared_ptr<const std::atomic<bool>> alive;
 };
 
 class FtpSession {
