@@ -40,6 +40,13 @@ std::optional<DateTime::TimePoint> DateTime::ToTimePoint() const noexcept {
   const double fraction = std::fabs(days_ - whole);
   const double ms =
       std::round((whole - kUnixEpochDays) * kMillisecondsPerDay + fraction * kMillisecondsPerDay);
+  // The system clock counts finer than milliseconds and so spans fewer years (about 1678 to
+  // 2262 with nanoseconds).
+  const auto earliest = std::chrono::ceil<milliseconds>(TimePoint::min().time_since_epoch());
+  const auto latest = std::chrono::floor<milliseconds>(TimePoint::max().time_since_epoch());
+  if (ms < static_cast<double>(earliest.count()) || ms > static_cast<double>(latest.count())) {
+    return std::nullopt;
+  }
   return TimePoint(
       std::chrono::duration_cast<TimePoint::duration>(milliseconds(static_cast<long long>(ms))));
 }

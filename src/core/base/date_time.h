@@ -21,10 +21,10 @@ class DateTime {
   static DateTime FromTimePoint(TimePoint time) noexcept;
   static DateTime Now() noexcept { return FromTimePoint(std::chrono::system_clock::now()); }
 
-  // nullopt for values that are not finite or lie outside the years 1 to 9999, which no
-  // file system time stamp has. Negative values keep the format's own rule: the integral
-  // part counts days back from 1899-12-30 and the fraction is the time of day of that day
-  // (so -1.25 is 1899-12-29 06:00, not 18:00 the day before).
+  // nullopt for values that are not finite, lie outside the years 1 to 9999 (which no file
+  // system time stamp has) or outside what the system clock can hold. Negative values keep the
+  // format's own rule: the integral part counts days back from 1899-12-30 and the fraction is the
+  // time of day of that day (so -1.25 is 1899-12-29 06:00, not 18:00 the day before).
   std::optional<TimePoint> ToTimePoint() const noexcept;
 
   friend constexpr bool operator==(DateTime a, DateTime b) noexcept { return a.days_ == b.days_; }

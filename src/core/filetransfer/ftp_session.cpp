@@ -42,22 +42,22 @@ void FtpSession::PostLogMessage(const std::string& text, LogColor color) {
 ModalResult FtpSession::Ask(const std::string& text, QuestionButtons buttons) {
   // Shared with the main thread, which may answer after this worker has given up.
   auto slot = std::make_shared<AnswerSlot>();
-  setup_.mainThread.Post(
-      [slot, question = FtpQuestion{text, buttons}, handler = setup_.onQuestion] {
-        ModalResult answer = ModalResult::kNo;
-        if (handler) {
-          try {
-            answer = handler(question);
-          } catch (...) {
-            // A failing dialog counts as No: nothing is overwritten, nothing goes on.
-          }
-        }
-        {
-          std::scoped_lock lock(slot->mutex);
-          slot->answer = answer;
-        }
-        slot->answered.notify_all();
-      });
+  setup_.mainThread.Post([slot, question = FtpQuestion{text, buttons}, handler = setup_.onQuestion,
+                          alive = setup_.alive] {
+    ModalResult answer = ModalResult::kNo;
+    if (handler && (!alive || *alive)) {
+      try {
+        answer = handler(question);
+      } catch (...) {
+        // A failing dialog counts as No: nothing is overwritten, nothing goes on.
+      }
+    }
+    {
+      std::scoped_lock lock(slot->mutex);
+      slot->answer = answer;
+    }
+    slot->answered.notify_all();
+  });
   std::unique_lock lock(slot->mutex);
   while (!slot->answer) {
     lock.unlock();
