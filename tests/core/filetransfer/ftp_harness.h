@@ -93,7 +93,7 @@ class FtpHarness {
   std::optional<ErrorKind> Run(FtpCommand command, const FtpParams& params, const Bytes& server) {
     stream = std::make_unique<ScriptedStream>(server);
     if (streamHook) streamHook(*stream);
-    FtpSession session(*stream, TestKey(), setup_, results, status, canceled);
+    FtpSession session(*stream, key, setup_, results, status, canceled);
     try {
       RunFtpCommand(session, command, params);
     } catch (const Error& error) {
@@ -112,9 +112,9 @@ class FtpHarness {
     }
     return red;
   }
-  std::string Text(std::string_view key) const { return EnglishTexts().Text(key); }
-  std::string Format(std::string_view key, const std::string& path) const {
-    return EnglishTexts().Format(key, path);
+  std::string Text(std::string_view name) const { return EnglishTexts().Text(name); }
+  std::string Format(std::string_view name, const std::string& path) const {
+    return EnglishTexts().Format(name, path);
   }
 
   std::vector<LogLine> log;
@@ -122,6 +122,7 @@ class FtpHarness {
   std::vector<std::string> questions;
   std::deque<ModalResult> answers;
   std::function<void(ScriptedStream&)> streamHook;
+  SessionKeyHandle key = TestKey();
   FtpResults results;
   FtpStatusBox status;
   std::atomic<bool> canceled{false};
