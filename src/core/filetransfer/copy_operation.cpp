@@ -137,6 +137,8 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
   retired_ = std::move(worker_);
 
   totalRed_ += worker.ErrorCount();
+  bytesTransferred_ += worker.BytesTransferred();
+  bytesInPlace_ += worker.BytesInPlace();
   const int warnings = worker.ErrorCount() + errorCount_;
   Log(texts.Text("ftp_op_warings") + std::to_string(warnings), kLogNavy);
   const std::int32_t code = worker.ErrorCode();
@@ -218,6 +220,8 @@ void CopyOperation::Finish(int warnings, std::int32_t errorCode) {
   summary.canceled = canceled_;
   summary.lastErrorCode = errorCode;
   summary.clean = totalRed_ == 0 && !workerFailed_ && errorCode == 0;
+  summary.bytesTransferred = bytesTransferred_;
+  summary.bytesInPlace = bytesInPlace_;
   if (callbacks_.finished) callbacks_.finished(summary);
 }
 

@@ -30,6 +30,9 @@ struct CopySummary {
   bool canceled = false;  // the user confirmed a cancel
   std::int32_t lastErrorCode = 0;  // of the last worker; 0 when none ran
   bool clean = false;              // no red line at all and no worker failed or was cancelled
+  // File bytes that travelled in chunks, and those a resume found in place, over all workers.
+  std::int64_t bytesTransferred = 0;
+  std::int64_t bytesInPlace = 0;
 };
 
 // Threads: every method and every callback runs on the main thread (the one of the
@@ -89,6 +92,8 @@ class CopyOperation {
   Callbacks callbacks_;
   int errorCount_ = 0;  // FErrorCount: red lines the operation logged itself
   int totalRed_ = 0;    // every red line of the operation, its workers' included
+  std::int64_t bytesTransferred_ = 0;
+  std::int64_t bytesInPlace_ = 0;
   bool canceled_ = false;
   bool finished_ = false;
   bool workerFailed_ = false;

@@ -64,6 +64,8 @@ class TFTPCommandThread {
     return results_.fileExceptions;
   }
   const std::vector<std::string>& CopiedSources() const noexcept { return results_.copiedSources; }
+  std::int64_t BytesTransferred() const noexcept { return results_.bytesTransferred; }
+  std::int64_t BytesInPlace() const noexcept { return results_.bytesInPlace; }
 
   std::mutex& Locker() const noexcept { return status_.locker; }
   // A copy of the progress record, taken under Locker().

@@ -206,6 +206,7 @@ class Download {
         if (same) {
           SendInteger(stream_, 0);
           position += length;
+          session_.Results().bytesInPlace += length;
           continue;
         }
       } else {
@@ -224,6 +225,7 @@ class Download {
       }
       position += length;
       localSize = std::max(localSize, position);
+      session_.Results().bytesTransferred += length;
     }
     if (!file.Truncate(position)) {
       session_.PostLogMessage(session_.Format("ftp_op_error_write_file", entry.FFileName), kLogRed);

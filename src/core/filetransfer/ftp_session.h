@@ -50,6 +50,9 @@ struct FtpResults {
   // The sources that reached their target whole: files, and after a complete download the
   // folders every file of which was copied. The second half of a move deletes these only.
   std::vector<std::string> copiedSources;
+  // File bytes that travelled in chunks, and those found in place by digest (a resume).
+  std::int64_t bytesTransferred = 0;
+  std::int64_t bytesInPlace = 0;
 };
 
 // What the owner of a command gives it.

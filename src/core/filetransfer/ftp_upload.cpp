@@ -183,6 +183,7 @@ class Upload {
       if (ReceiveInteger(stream_) == 1) SendDigest(stream_, ComputeMd5(plain_.Bytes()));
       if (ReceiveInteger(stream_) == 0) {  // the server holds these bytes
         position += static_cast<std::int64_t>(length);
+        session_.Results().bytesInPlace += static_cast<std::int64_t>(length);
         chunkSize = kChunkSizeAfterSkip;
         lastSent = false;
         continue;
@@ -194,6 +195,7 @@ class Upload {
       }
       SendBlock(stream_, block_);
       position += static_cast<std::int64_t>(length);
+      session_.Results().bytesTransferred += static_cast<std::int64_t>(length);
       chunkSize = kChunkSize;
       lastSent = true;
     }

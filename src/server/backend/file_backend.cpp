@@ -102,7 +102,9 @@ std::optional<std::vector<TQRVFile>> FileBackend::List(const fs::path& folder) c
   std::vector<TQRVFile> entries;
   for (const platform::FolderEntry& item : *found) {
     TQRVFile entry;
-    if (Presentable(item.name) && FillFileFromSearch(prefix, entry, item)) {
+    // A link that leads out of the root is not shown: it could not be used anyway.
+    if (Presentable(item.name) && Inside(folder / item.name) &&
+        FillFileFromSearch(prefix, entry, item)) {
       entries.push_back(std::move(entry));
     }
   }
