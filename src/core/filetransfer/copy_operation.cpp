@@ -2,7 +2,31 @@
 // move, and the log lines and outcome of each step.
 #include "filetransfer/copy_operation.h"
 
+#include <algorithm>
+
+#include "filetransfer/remote_path.h"
+
 namespace qrv {
+namespace {
+
+// The entries that no folder of the list holds: deleting a folder deletes what is in it, so
+// naming its contents as well would only make the server report them missing.
+std::vector<std::string> OutermostEntries(const std::vector<std::string>& lines) {
+  const std::vector<TQRVFile> entries = ParseEntries(lines);
+  std::vector<std::string> outermost;
+  for (const TQRVFile& entry : entries) {
+    const bool held = std::any_of(entries.begin(), entries.end(), [&](const TQRVFile& folder) {
+      return folder.IsFolder() &&
+             StartsWithFolder(
+                 entry.FFileName,
+                 WithTrailingDelimiter(folder.FFileName, RemoteDelimiter(folder.FFileName)));
+    });
+    if (!held) outermost.push_back(SerializeFile(entry));
+  }
+  return outermost;
+}
+
+}  // namespace
 
 CopyOperation::CopyOperation(std::shared_ptr<TQRVConnection> connection, CopyAction action,
                              std::vector<std::string> items, std::vector<std::string> param,
@@ -160,7 +184,8 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
       changed(localDir_);
       if (action_ == CopyAction::kMoveFromRemote && !canceled_ && !worker.CopiedSources().empty()) {
         // Only the sources that arrived whole; the exceptions guard the kept ones once more.
-        StartWorker(FtpCommand::kDelete, {worker.CopiedSources(), {}, fileExceptions_});
+        StartWorker(FtpCommand::kDelete,
+                    {OutermostEntries(worker.CopiedSources()), {}, fileExceptions_});
         complete();
         return;
       }

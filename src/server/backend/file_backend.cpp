@@ -15,6 +15,25 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDocumentsFolder = "Documents";
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return fold(x) == fold(y);
+         });
+}
+
+// The name as it is on disk when the folder holds it in another letter case, as a drive's
+// names are found whatever their case; the name itself when there is no such entry.
+std::string MatchCase(const fs::path& folder, const std::string& name) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(folder / name, error))) return name;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string found = entry.path().filename().string();
+    if (EqualIgnoringCase(found, name)) return found;
+  }
+  return name;
+}
+
 }  // namespace
 
 FileBackend::FileBackend(const fs::path& root, PathStyle style) : style_(style) {
@@ -38,7 +57,7 @@ std::optional<fs::path> FileBackend::Resolve(std::string_view remotePath) const 
   fs::path local = root_;
   for (const std::string& segment : *segments) {
     if (!Presentable(segment)) return std::nullopt;
-    local /= segment;
+    local /= style_ == PathStyle::kWindows ? MatchCase(local, segment) : segment;
   }
   if (!Inside(local)) return std::nullopt;
   return local;

@@ -2,6 +2,7 @@
 // folder), leave alone every path of the exception list and the folders that hold one, and
 // report each deletion.
 #include <filesystem>
+#include <set>
 
 #include "base/error.h"
 #include "file_transfer/ftp_serve.h"
@@ -90,7 +91,8 @@ class Delete {
 
   void Add(const std::string& remote, const fs::path& local, bool folder) {
     keepAlive_.Tick();
-    if (Excepted(remote)) return;
+    // An item chosen twice (a file and the folder that holds it) is deleted once.
+    if (Excepted(remote) || !seen_.insert(local).second) return;
     if (!folder) {
       list_.push_back({remote, local, false});
       return;
@@ -112,6 +114,7 @@ class Delete {
   KeepAlive keepAlive_;
   std::vector<std::string> exceptions_;
   std::vector<Doomed> list_;
+  std::set<fs::path> seen_;
 };
 
 }  // namespace
