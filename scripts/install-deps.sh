@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # tests, benchmarks and the fuzz targets (libFuzzer comes with clang's runtime)
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  # the neighbour-table test builds its own network namespaces
+  iproute2
 )
 
 missing=()

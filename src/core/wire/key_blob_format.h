@@ -48,6 +48,27 @@ KeyBlobImport<T> Refused(KeyBlobStatus status, std::string description) {
   return {status, std::move(description), T{}};
 }
 
+// Checks a blob's length against its header size and the first four header bytes (type,
+// version, reserved zero). Returns kOk, or the status with its description.
+inline std::pair<KeyBlobStatus, std::string> CheckBlobHeader(const std::uint8_t* bytes,
+                                                             std::size_t size,
+                                                             std::size_t headerBytes,
+                                                             std::uint8_t type,
+                                                             const std::string& what) {
+  if (size < headerBytes) {
+    return {KeyBlobStatus::kTruncated, what + " of " + std::to_string(size) +
+                                           " bytes is shorter than its " +
+                                           std::to_string(headerBytes) + "-byte header"};
+  }
+  if (bytes[0] != type || bytes[1] != kBlobVersion || LoadLittleEndian16(bytes + 2) != 0) {
+    return {KeyBlobStatus::kBadHeader, what + " header is type " + std::to_string(bytes[0]) +
+                                           ", version " + std::to_string(bytes[1]) + ", reserved " +
+                                           std::to_string(LoadLittleEndian16(bytes + 2)) +
+                                           "; expected " + std::to_string(type) + ", 2, 0"};
+  }
+  return {KeyBlobStatus::kOk, {}};
+}
+
 // What an importer returns when even describing the failure might throw (out of memory).
 template <typename T>
 KeyBlobImport<T> LibraryFailure() noexcept {

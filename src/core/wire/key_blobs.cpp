@@ -78,21 +78,13 @@ RsaPublicKey::RsaPublicKey(detail::PkeyPtr key, std::uint32_t bits) noexcept
 KeyBlobImport<RsaPublicKey> ImportPublicKeyBlob(std::span<const std::uint8_t> blob) noexcept {
   using Result = KeyBlobImport<RsaPublicKey>;
   try {
-    const std::string what = "PUBLICKEYBLOB";
-    if (blob.size() < kPublicKeyHeaderBytes) {
-      return Refused<RsaPublicKey>(KeyBlobStatus::kTruncated,
-                                   what + " of " + std::to_string(blob.size()) +
-                                       " bytes is shorter than its 20-byte header");
-    }
     const std::uint8_t* bytes = blob.data();
-    if (bytes[0] != kPublicKeyBlobType || bytes[1] != kBlobVersion ||
-        LoadLittleEndian16(bytes + 2) != 0) {
-      return Refused<RsaPublicKey>(KeyBlobStatus::kBadHeader,
-                                   what + " header is type " + std::to_string(bytes[0]) +
-                                       ", version " + std::to_string(bytes[1]) + ", reserved " +
-                                       std::to_string(LoadLittleEndian16(bytes + 2)) +
-                                       "; expected 6, 2, 0");
+    if (auto [status, why] = blob::CheckBlobHeader(bytes, blob.size(), kPublicKeyHeaderBytes,
+                                                   kPublicKeyBlobType, "PUBLICKEYBLOB");
+        status != KeyBlobStatus::kOk) {
+      return Refused<RsaPublicKey>(status, std::move(why));
     }
+    const std::string what = "PUBLICKEYBLOB";
     const std::uint32_t algId = LoadLittleEndian32(bytes + 4);
     if (algId != kCalgRsaKeyx) {
       return Refused<RsaPublicKey>(

@@ -185,21 +185,13 @@ KeyBlobImport<SessionKeyHandle> RsaKeyPair::ImportSimpleBlob(
     std::span<const std::uint8_t> blob) const noexcept {
   using Result = KeyBlobImport<SessionKeyHandle>;
   try {
-    const std::string what = "SIMPLEBLOB";
-    if (blob.size() < kSimpleBlobHeaderBytes) {
-      return Refused<SessionKeyHandle>(KeyBlobStatus::kTruncated,
-                                       what + " of " + std::to_string(blob.size()) +
-                                           " bytes is shorter than its 12-byte header");
-    }
     const std::uint8_t* bytes = blob.data();
-    if (bytes[0] != kSimpleBlobType || bytes[1] != kBlobVersion ||
-        LoadLittleEndian16(bytes + 2) != 0) {
-      return Refused<SessionKeyHandle>(KeyBlobStatus::kBadHeader,
-                                       what + " header is type " + std::to_string(bytes[0]) +
-                                           ", version " + std::to_string(bytes[1]) + ", reserved " +
-                                           std::to_string(LoadLittleEndian16(bytes + 2)) +
-                                           "; expected 1, 2, 0");
+    if (auto [status, why] = blob::CheckBlobHeader(bytes, blob.size(), kSimpleBlobHeaderBytes,
+                                                   kSimpleBlobType, "SIMPLEBLOB");
+        status != KeyBlobStatus::kOk) {
+      return Refused<SessionKeyHandle>(status, std::move(why));
     }
+    const std::string what = "SIMPLEBLOB";
     SessionCipher cipher{};
     const std::uint32_t algId = LoadLittleEndian32(bytes + 4);
     const std::uint32_t wrapAlgId = LoadLittleEndian32(bytes + 8);
