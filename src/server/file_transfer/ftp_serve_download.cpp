@@ -15,6 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::LocalFile;
 
+// The server chooses the size of what it sends: 1 MiB keeps the round trips per byte few, and
+// stays within what a console accepts (2 MiB inflated, 1 MiB packed plus slack).
+constexpr std::size_t kDownloadChunk = kChunkSizeAfterSkip;
+
 struct ServedFile {
   TQRVFile entry;       // with its remote path
   fs::path local;       // empty for a file served from memory
@@ -144,11 +148,10 @@ class Download {
     const std::int64_t size =
         file.local.empty() ? static_cast<std::int64_t>(file.content.size()) : local.Size();
     std::int64_t position = 0;
-    std::size_t chunkSize = kChunkSize;
     bool lastSent = true;
     while (position < size) {
       const auto length =
-          static_cast<std::size_t>(std::min<std::int64_t>(chunkSize, size - position));
+          static_cast<std::size_t>(std::min<std::int64_t>(kDownloadChunk, size - position));
       plain_.ResizeForOverwrite(length);
       if (!Read(file, local, position, length)) {
         SendInteger(context_.stream, -1);  // the console logs a read error
@@ -162,7 +165,6 @@ class Download {
         SendDigest(context_.stream, ComputeMd5(plain_.Bytes()));
         if (ReceiveInteger(context_.stream) == 0) {  // the console holds these bytes
           position += static_cast<std::int64_t>(length);
-          chunkSize = kChunkSizeAfterSkip;
           lastSent = false;
           continue;
         }
@@ -174,7 +176,6 @@ class Download {
       }
       SendBlock(context_.stream, block_);
       position += static_cast<std::int64_t>(length);
-      chunkSize = kChunkSize;
       lastSent = true;
       sent_ += static_cast<std::int64_t>(length);
       const auto cut = context_.faults.CutTransferAfter();
