@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -112,7 +113,12 @@ class Console {
     connection_->SetSecretKey(Key());
   }
 
-  double Run(qrv::FtpCommand command, qrv::FtpParams params) {
+  struct Timing {
+    double seconds = 0;
+    double cores = 0;  // processor time of the whole process over the wall time
+  };
+
+  Timing Run(qrv::FtpCommand command, qrv::FtpParams params) {
     qrv::FtpSessionSetup setup{
         texts_, mainThread_,
         {},     std::chrono::milliseconds(1000),
@@ -123,15 +129,17 @@ class Console {
     bool ended = false;
     thread.SetOnTerminate([&](qrv::TFTPCommandThread&) { ended = true; });
     const auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     thread.Start();
     mainThread_.RunUntil([&] { return ended; }, std::chrono::hours(1));
     const double seconds = Seconds(Clock::now() - start);
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (thread.ErrorCode() != 0 || thread.ErrorCount() != 0) {
       std::fprintf(stderr, "the transfer failed: result %d, %d errors\n", thread.ErrorCode(),
                    thread.ErrorCount());
       std::exit(1);
     }
-    return seconds;
+    return {seconds, cpu / seconds};
   }
 
  private:
@@ -228,6 +236,13 @@ std::optional<double> ScpSeconds(const fs::path& work, const fs::path& source) {
   return seconds;
 }
 
+void PrintRate(const char* what, double bytes, Console::Timing timing, double limit,
+               const char* limitName) {
+  const double rate = bytes / timing.seconds;
+  std::printf("%-26s %9.1f MB/s   %5.2f of %s   (%.1f cores busy)\n", what, rate / 1e6,
+              rate / limit, limitName, timing.cores);
+}
+
 void PrintRate(const char* what, double bytes, double seconds, double limit,
                const char* limitName) {
   const double rate = bytes / seconds;
@@ -272,9 +287,9 @@ int main(int argc, char** argv) {
   server.Start();
   Console console(server.Port());
 
-  const double up = console.Run(qrv::FtpCommand::kUpload,
-                                {Expanded((work / "src").string()), {work.string(), "C:\\up"}, {}});
-  const double down =
+  const Console::Timing up = console.Run(
+      qrv::FtpCommand::kUpload, {Expanded((work / "src").string()), {work.string(), "C:\\up"}, {}});
+  const Console::Timing down =
       console.Run(qrv::FtpCommand::kDownload,
                   {{"C:\\up\\src;0;-2;;0;0"}, {(work / "down").string(), "C:\\up"}, {}});
   // The resume: all the data as one file, downloaded to a target that already holds it.
@@ -283,7 +298,7 @@ int main(int argc, char** argv) {
         .write(reinterpret_cast<const char*>(data.data()),
                static_cast<std::streamsize>(data.size()));
   }
-  const double resume =
+  const Console::Timing resume =
       console.Run(qrv::FtpCommand::kDownload,
                   {{"C:\\whole.bin;0;-1;;0;0"}, {(work / "down").string(), "C:\\"}, {}});
   server.Stop();
@@ -292,8 +307,8 @@ int main(int argc, char** argv) {
               limits.pipeline / 1e6, limits.pack / 1e6, limits.md5 / 1e6);
   PrintRate("upload", bytes, up, limits.pipeline, "pipeline");
   PrintRate("download", bytes, down, limits.pipeline, "pipeline");
-  std::printf("%-26s %9s        %5.2f / %.2f of pack alone\n", "", "", bytes / up / limits.pack,
-              bytes / down / limits.pack);
+  std::printf("%-26s %9s        %5.2f / %.2f of pack alone\n", "", "",
+              bytes / up.seconds / limits.pack, bytes / down.seconds / limits.pack);
   PrintRate("resume of an unchanged file", bytes, resume, limits.md5, "MD5");
   if (withScp) {
     const auto scp = ScpSeconds(work, work / "src");

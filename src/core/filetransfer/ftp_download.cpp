@@ -201,9 +201,10 @@ class Download {
       session_.RefreshProgress(kRefreshAfter, entry.FOldFileName, entry.FFileName, entry.FSize);
       if (position + length < localSize) {
         SendInteger(stream_, 1);
-        // Hashed before the server's digest is read: both sides hash at the same time.
-        const bool same = LocalDigest(file, position, length) == ReceiveDigest(stream_);
-        if (same) {
+        // Hashed before the server's digest is read (a statement of its own: the operands of
+        // == may be evaluated in either order), so both sides hash at the same time.
+        const std::optional<Md5Digest> local = LocalDigest(file, position, length);
+        if (local == ReceiveDigest(stream_)) {
           SendInteger(stream_, 0);
           position += length;
           session_.Results().bytesInPlace += length;

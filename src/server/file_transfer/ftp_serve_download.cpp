@@ -149,11 +149,17 @@ class Download {
         file.local.empty() ? static_cast<std::int64_t>(file.content.size()) : local.Size();
     std::int64_t position = 0;
     bool lastSent = true;
+    aheadAt_ = -1;
     while (position < size) {
-      const auto length =
-          static_cast<std::size_t>(std::min<std::int64_t>(kDownloadChunk, size - position));
-      plain_.ResizeForOverwrite(length);
-      if (!Read(file, local, position, length)) {
+      const auto length = ChunkLength(position, size);
+      bool read = false;
+      if (aheadAt_ == position) {
+        std::swap(plain_, ahead_);
+        read = aheadRead_;
+      } else {
+        read = Read(file, local, position, length, plain_);
+      }
+      if (!read) {
         SendInteger(context_.stream, -1);  // the console logs a read error
         break;
       }
@@ -163,6 +169,12 @@ class Download {
       SendInteger(context_.stream, static_cast<std::int32_t>(length));
       if (ReceiveInteger(context_.stream) == 1) {
         SendDigest(context_.stream, ComputeMd5(plain_.Bytes()));
+        // Read while the console compares: the next chunk is needed whatever its answer.
+        const std::int64_t next = position + static_cast<std::int64_t>(length);
+        if (next < size) {
+          aheadRead_ = Read(file, local, next, ChunkLength(next, size), ahead_);
+          aheadAt_ = next;
+        }
         if (ReceiveInteger(context_.stream) == 0) {  // the console holds these bytes
           position += static_cast<std::int64_t>(length);
           lastSent = false;
@@ -185,20 +197,28 @@ class Download {
     return true;
   }
 
-  bool Read(const ServedFile& file, const LocalFile& local, std::int64_t position,
-            std::size_t length) {
+  static std::size_t ChunkLength(std::int64_t position, std::int64_t size) {
+    return static_cast<std::size_t>(std::min<std::int64_t>(kDownloadChunk, size - position));
+  }
+
+  static bool Read(const ServedFile& file, const LocalFile& local, std::int64_t position,
+                   std::size_t length, ByteBuffer& into) {
+    into.ResizeForOverwrite(length);
     if (file.local.empty()) {
-      file.content.copy(reinterpret_cast<char*>(plain_.Data()), length,
+      file.content.copy(reinterpret_cast<char*>(into.Data()), length,
                         static_cast<std::size_t>(position));
       return true;
     }
-    return local.ReadAt(position, {plain_.Data(), length}) == static_cast<std::int64_t>(length);
+    return local.ReadAt(position, {into.Data(), length}) == static_cast<std::int64_t>(length);
   }
 
   FtpServeContext& context_;
   KeepAlive keepAlive_;
   DownloadList list_;
   ByteBuffer plain_;
+  ByteBuffer ahead_;           // the next chunk, read while the console compares digests
+  std::int64_t aheadAt_ = -1;  // its position; -1 when none is held
+  bool aheadRead_ = false;
   ByteBuffer block_;
   std::int64_t sent_ = 0;  // bytes of file data sent in chunks
 };

@@ -2,6 +2,7 @@
 // asking for a digest wherever the target already holds the bytes, so a second run after an
 // interruption receives only what is missing.
 #include <filesystem>
+#include <optional>
 
 #include "base/error.h"
 #include "file_transfer/ftp_serve.h"
@@ -84,12 +85,13 @@ class Upload {
       }
       if (position + length <= held) {
         SendInteger(context_.stream, 1);
-        // Hashed before the console's digest is read: both sides hash at the same time.
+        // Hashed before the console's digest is read, so both sides hash at the same time.
         held_.ResizeForOverwrite(static_cast<std::size_t>(length));
-        const bool read = file.ReadAt(position, {held_.Data(), held_.Size()}) == length;
-        const bool same = read && ComputeMd5(held_.Bytes()) == ReceiveDigest(context_.stream);
-        if (!read) ReceiveDigest(context_.stream);
-        if (same) {
+        std::optional<Md5Digest> mine;
+        if (file.ReadAt(position, {held_.Data(), held_.Size()}) == length) {
+          mine = ComputeMd5(held_.Bytes());
+        }
+        if (mine == ReceiveDigest(context_.stream)) {
           SendInteger(context_.stream, 0);
           position += length;
           continue;
