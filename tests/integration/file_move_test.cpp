@@ -21,6 +21,26 @@ std::string Entry(const std::string& path, std::int32_t type) {
   return path + ";0;" + std::to_string(type) + ";;0;0";
 }
 
+TEST_F(FileMoveTest, ACopyLogsItsPhasesItsWarningsAndItsEnd) {
+  temp_.Write("root/src/a", "a");
+  StartServer();
+  const CopySummary summary =
+      RunCopy(CopyAction::kDownload, {Entry("C:\\src\\a", -1)}, {Local(), "C:\\src"});
+  EXPECT_TRUE(summary.clean);
+  EXPECT_EQ(summary.warnings, 0);
+  EXPECT_EQ(summary.bytesTransferred, 1);
+  std::vector<std::string> texts;
+  for (const auto& line : log)
+    texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       Format("ftp_op_directories_creating", ""),
+                       Format("ftp_op_copying_files", ""),
+                       Format("ftp_op_file_copied", Local() + "a"),
+                       Format("ftp_op_warings", "") + "0",
+                       Format("ftp_op_copying_completed", ""),
+                   }));
+}
+
 TEST_F(FileMoveTest, AMoveFromTheServerKeepsEverySourceItCouldNotCopy) {
   temp_.Write("root/src/a", "a");
   temp_.Write("root/src/b", "new b");
