@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,53 @@ class NoCascades final : public IConnectionLookup {
 struct LoggedLine {
   std::string text;
   LogColor color;
+};
+
+// Counts the file-transfer sessions the server is serving. An upload ends without an answer
+// from the server (the console closes the session), so a test that looks at the server's
+// files first waits until the server has finished with them.
+class ServedSessions {
+ public:
+  void Enter() {
+    std::scoped_lock lock(mutex_);
+    ++active_;
+  }
+  void Leave() {
+    {
+      std::scoped_lock lock(mutex_);
+      --active_;
+    }
+    idle_.notify_all();
+  }
+  bool WaitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::seconds(50), [&] { return active_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int active_ = 0;
+};
+
+class CountingHandler final : public server::ISessionHandler {
+ public:
+  explicit CountingHandler(ServedSessions& sessions) : sessions_(sessions) {}
+  std::string Serve(server::SessionContext& context) override {
+    sessions_.Enter();
+    try {
+      std::string outcome = handler_.Serve(context);
+      sessions_.Leave();
+      return outcome;
+    } catch (...) {
+      sessions_.Leave();
+      throw;
+    }
+  }
+
+ private:
+  ServedSessions& sessions_;
+  server::FileTransferHandler handler_;
 };
 
 class FileTransferFixture : public ::testing::Test {
@@ -60,7 +109,7 @@ class FileTransferFixture : public ::testing::Test {
       EXPECT_TRUE(options.faults.Add(fault)) << fault;
     server_ = std::make_unique<server::PeerServer>(options, server::MakeBackend(options));
     server_->Register(static_cast<std::int32_t>(SessionCode::kFileTransfer),
-                      std::make_unique<server::FileTransferHandler>());
+                      std::make_unique<CountingHandler>(served_));
     server_->Logons().Bind(kConnectionId, key_);
     server_->Start();
     connection_->FPort = server_->Port();
@@ -102,6 +151,7 @@ class FileTransferFixture : public ::testing::Test {
     thread->SetOnTerminate([&](TFTPCommandThread&) { ended = true; });
     thread->Start();
     EXPECT_TRUE(mainThread_.RunUntil([&] { return ended; }, std::chrono::seconds(50)));
+    EXPECT_TRUE(served_.WaitUntilIdle());
     return thread;
   }
 
@@ -120,6 +170,7 @@ class FileTransferFixture : public ::testing::Test {
     operation.Start();
     EXPECT_TRUE(
         mainThread_.RunUntil([&] { return summary.has_value(); }, std::chrono::seconds(50)));
+    EXPECT_TRUE(served_.WaitUntilIdle());
     operation_ = nullptr;
     return summary.value_or(CopySummary{});
   }
@@ -149,6 +200,7 @@ class FileTransferFixture : public ::testing::Test {
   QueuedMainThread mainThread_;
   NoCascades lookup_;
   platform::AnsiCodePage codePage_;
+  ServedSessions served_;  // outlives the server, whose handlers count here
   std::unique_ptr<server::PeerServer> server_;
 };
 

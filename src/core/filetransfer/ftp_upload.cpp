@@ -3,6 +3,7 @@
 // interrupted upload resumes where it stopped.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "base/error.h"
 #include "filetransfer/file_entry.h"
@@ -78,6 +79,7 @@ class Upload {
       if (!entry.IsFile()) continue;
       if (!SendFile(entry)) return;
     }
+    ConfirmCopied();  // the last file: nothing follows that the server could answer
     session_.FinalStatus();
     session_.Results().errorCode = 0;
   }
@@ -108,7 +110,10 @@ class Upload {
       session_.PostLogMessage("Error #9.", kLogRed);
       return false;
     }
-    if (ReceiveInteger(stream_) == 0) {  // the target exists
+    // The server answers this only after it has finished the previous file.
+    const std::int32_t free = ReceiveInteger(stream_);
+    ConfirmCopied();
+    if (free == 0) {  // the target exists
       if (!session_.DecideOverwrite(*remote, local)) return Done(entry);
       SendInteger(stream_, 1);
       if (ReceiveInteger(stream_) == 0) {
@@ -144,7 +149,7 @@ class Upload {
     TQRVFile source = entry;
     source.FFileName = local;
     source.FOldFileName.clear();
-    session_.Results().copiedSources.push_back(SerializeFile(source));
+    unconfirmed_ = SerializeFile(source);
     return Done(entry);
   }
 
@@ -203,6 +208,13 @@ class Upload {
     return true;
   }
 
+  // A file counts as copied for a move once the server has answered after it: a server that
+  // fails while writing the file's end ends the session instead, and the source then stays.
+  void ConfirmCopied() {
+    if (unconfirmed_) session_.Results().copiedSources.push_back(std::move(*unconfirmed_));
+    unconfirmed_.reset();
+  }
+
   // Every file that reaches the end of its step counts as done.
   bool Done(const TQRVFile& entry) {
     session_.Progress().FileDone(entry.FSize);
@@ -217,6 +229,7 @@ class Upload {
   std::vector<TQRVFile> entries_;
   ByteBuffer plain_;
   ByteBuffer block_;
+  std::optional<std::string> unconfirmed_;  // the text form of the last file sent whole
 };
 
 }  // namespace

@@ -146,6 +146,33 @@ TEST_F(UploadTest, OverwriteAnswersAndTheServersReplies) {
   EXPECT_EQ(harness.results.copiedSources, std::vector<std::string>{Local() + "c;1;-1;;0;0"});
 }
 
+// The server answers for the next file only after it has written the previous one; a file
+// after which the session broke off is not counted as copied, so a move keeps its source.
+TEST_F(UploadTest, AFileCountsAsCopiedOnceTheServerAnsweredAfterIt) {
+  temp.Write("a", "a");
+  temp.Write("b", "b");
+  const std::vector<std::string> entries = {Local() + "a;1;-1;;0;0", Local() + "b;1;-1;;0;0"};
+  {
+    SCOPED_TRACE("the session breaks after the first file");
+    FtpHarness run;
+    auto server = run.Server();
+    server.Int(0).Ints({1, 1}).Ints({0, 1});  // a: free, created, one chunk sent
+    EXPECT_EQ(run.Run(FtpCommand::kUpload, Params(entries), server.Get()),
+              ErrorKind::kConnectionClosed);
+    EXPECT_EQ(run.log,
+              (std::vector<LogLine>{{run.Format("ftp_op_file_copied", "C:\\dst\\a"), kLogNavy}}));
+    EXPECT_TRUE(run.results.copiedSources.empty());
+  }
+  {
+    SCOPED_TRACE("the server answered for b: a is confirmed; b, the last, at the end");
+    FtpHarness run;
+    auto server = run.Server();
+    server.Int(0).Ints({1, 1}).Ints({0, 1}).Ints({1, 1}).Ints({0, 1});
+    EXPECT_FALSE(run.Run(FtpCommand::kUpload, Params(entries), server.Get()));
+    EXPECT_EQ(run.results.copiedSources, entries);
+  }
+}
+
 TEST_F(UploadTest, PerFileFailuresAreLoggedAndTheUploadGoesOn) {
   fs::create_directory(temp.Path() / "adir");
   temp.Write("c", "c");
