@@ -1,15 +1,25 @@
 # The two commands of the README, and the pieces they are made of.
 #   make demo   install what is missing, build, start the console
 #   make test   install what is missing, build, run every test: the plain tree, the
-#               ASan+UBSan tree, and the libFuzzer targets for a fixed number of inputs
+#               ASan+UBSan tree, the ThreadSanitizer tree of the threaded session code (the
+#               session and server-peer test programs only), and the libFuzzer targets for a
+#               fixed number of inputs
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan build-fuzz demo test test-plain test-asan test-fuzz format clean
+# The programs whose threads the TSan tree watches: the logon threads, the logon scheduler
+# and the server peer's sessions. Building only them keeps the tree cheap.
+TSAN_TESTS := session_tests server_peer_tests
+empty :=
+space := $(empty) $(empty)
+
+.PHONY: all deps build build-asan build-tsan build-fuzz demo test test-plain test-asan test-tsan \
+	test-fuzz format clean
 
 all: build
 
@@ -24,6 +34,11 @@ $(ASAN_DIR)/build.ninja: | deps
 	  -DQUORVANE_SANITIZE=address,undefined -DQUORVANE_WITH_GUI=OFF -DQUORVANE_WITH_BENCH=OFF \
 	  $(CMAKE_FLAGS)
 
+$(TSAN_DIR)/build.ninja: | deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQUORVANE_SANITIZE=thread -DQUORVANE_WITH_GUI=OFF -DQUORVANE_WITH_BENCH=OFF \
+	  $(CMAKE_FLAGS)
+
 $(FUZZ_DIR)/build.ninja: | deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUORVANE_SANITIZE=address,undefined -DQUORVANE_WITH_FUZZ=ON -DQUORVANE_WITH_TESTS=OFF \
@@ -34,6 +49,9 @@ build: deps $(BUILD_DIR)/build.ninja
 
 build-asan: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+build-tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
 
 build-fuzz: deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
@@ -48,13 +66,19 @@ test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
 
+# Selected by label: the tree builds no other test program.
+test-tsan: build-tsan
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) \
+	  -L '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+
 test-fuzz: build-fuzz
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan test-fuzz
+test: test-plain test-asan test-tsan test-fuzz
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "file_transfer/ftp_handler.h"
 #include "peer_server.h"
 #include "platform/termination_signal.h"
 #include "server_options.h"
-#include "session/session_codes.h"
+#include "session_handlers.h"
 
 int main(int argc, char* argv[]) {
   qrv::platform::PrepareForTerminationRequest();
@@ -28,8 +27,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   qrv::server::PeerServer server(*parsed.options, std::move(backend));
-  server.Register(static_cast<std::int32_t>(qrv::SessionCode::kFileTransfer),
-                  std::make_unique<qrv::server::FileTransferHandler>());
+  qrv::server::RegisterSessionHandlers(server);
   try {
     server.Start();
   } catch (const qrv::Error& error) {

@@ -20,7 +20,10 @@ constexpr const char* kUsage =
     "  --password PW           the logon password\n"
     "  --password-file FILE    read the logon password from the first line of FILE\n"
     "  --security-level N      1 or 2 (RC4-40 session keys) or 3 (AES-256; default)\n"
-    "  --version N             the server version to report (default 4120)\n"
+    "  --version N             the server version to report (default 4120); from 3405 on\n"
+    "                          the logon ends with an exchange of version records\n"
+    "  --no-version-marker     answer a logon with the status alone, without the marker\n"
+    "                          777 and the versions, as older servers do\n"
     "  --internal-id ID        the server's identifier (default: a new one each start)\n"
     "  --backend NAME          what the sessions work on: synthetic (default)\n"
     "  --root DIR              serve the files of DIR to file-transfer sessions, shown as\n"
@@ -77,6 +80,10 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     }
     if (arg == "--posix-paths") {
       options.posixPaths = true;
+      continue;
+    }
+    if (arg == "--no-version-marker") {
+      options.versionMarker = false;
       continue;
     }
     if (i + 1 >= arguments.size()) {

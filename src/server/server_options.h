@@ -17,6 +17,9 @@ struct ServerOptions {
   std::string password;      // the logon password (never logged)
   int securityLevel = 3;     // 1 and 2: RC4-40 keys; 3: AES-256
   std::int32_t serverVersion = 4120;
+  // Answer a logon with the marker 777 and the versions before the status; without it the
+  // status comes alone, as older servers answer.
+  bool versionMarker = true;
   std::string internalId;  // empty: a fresh one per start
   std::string backend = "synthetic";
   std::string fileRoot;     // the folder file-transfer sessions serve; empty: none

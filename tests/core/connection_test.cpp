@@ -288,6 +288,19 @@ TEST(ConnectionTest, LogOffRevokesTheKeyAndEndsEverySessionUsingIt) {
   }
 }
 
+TEST(ConnectionTest, TheLastLogonsCipherOutlivesItsKey) {
+  const auto record = TQRVConnection::Create(DefaultCipher());
+  EXPECT_EQ(record->LogonCipher(), std::nullopt);
+  record->SetSecretKey(SessionKey::Generate(SessionCipher::kAes256));
+  EXPECT_EQ(record->LogonCipher(), SessionCipher::kAes256);
+  record->LogedIn = true;
+  ASSERT_TRUE(record->LogOff());
+  // Still tells what the last logon negotiated, for an entry shown as logged off.
+  EXPECT_EQ(record->LogonCipher(), SessionCipher::kAes256);
+  record->SetSecretKey(nullptr);
+  EXPECT_EQ(record->LogonCipher(), SessionCipher::kAes256);
+}
+
 TEST(ConnectionTest, DestroyingARecordRevokesItsKey) {
   SessionKeyHandle sessionKey = SessionKey::Generate(SessionCipher::kAes256);
   {

@@ -117,5 +117,26 @@ TEST(SaveXmlFileTest, WritesUtf16LeWithOurDeclarationOnOneLine) {
   EXPECT_EQ(XmlFileBytes(document), expected);
 }
 
+TEST(LoadXmlFileTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  // A hand-edited UTF-8 file with stray bytes in an attribute's name, an element's name, an
+  // attribute value and a text (one cut sequence: each of its bytes is replaced). Written as UTF-16
+  // as they were, the names would lose those bytes and the file would no longer parse.
+  testing::TempFolder temp;
+  const auto path = temp.Write(
+      "file.xml", "<r><layer \x97\x92=\"v\xFF\"/><n\xC3>t\xE2\x82</n\xC3><ok>\xC3\xBC</ok></r>");
+  pugi::xml_document document;
+  ASSERT_TRUE(LoadXmlFile(path, document));
+  const pugi::xml_node root = document.document_element();
+  EXPECT_STREQ(root.first_child().first_attribute().name(), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_STREQ(root.first_child().first_attribute().value(), "v\xEF\xBF\xBD");
+  EXPECT_STREQ(root.child("n\xEF\xBF\xBD").child_value(), "t\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_STREQ(root.child("ok").child_value(), "\xC3\xBC");  // valid text is left alone
+
+  pugi::xml_document reread;
+  ASSERT_TRUE(ParseXmlBytes(XmlFileBytes(document), reread, "saved"));
+  EXPECT_STREQ(reread.document_element().first_child().first_attribute().name(),
+               "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace qrv

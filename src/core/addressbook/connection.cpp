@@ -143,7 +143,13 @@ const SessionKeyHandle& TQRVConnection::SecretKey(const HeldLock& held) const {
 }
 void TQRVConnection::SetSecretKey(const HeldLock& held, SessionKeyHandle key) {
   CheckHeld(held);
+  if (key) FLogonCipher = key->Cipher();
   FSecretKey = std::move(key);
+}
+
+std::optional<SessionCipher> TQRVConnection::LogonCipher() const {
+  const HeldLock held = ScopedLock();
+  return FLogonCipher;
 }
 const std::string& TQRVConnection::PeerIP(const HeldLock& held) const {
   CheckHeld(held);

@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "addressbook/record_services.h"
+#include "addressbook/version_record.h"
 #include "wire/session_key.h"
 
 namespace qrv {
@@ -41,8 +43,9 @@ int ColorDepthFromBits(int bits) noexcept;
 // are read and written under the record's lock (FcsLock) through the accessors below; a
 // session thread that needs several fields at once (the key, FConnectionID and the address)
 // copies them while holding ScopedLock(). Connected, LogedIn, FPing, FLoggin and
-// FUseCallbackConnect are atomic because worker threads look at them.
-class TQRVConnection {
+// FUseCallbackConnect are atomic because worker threads look at them. A logon keeps the
+// record alive through shared_from_this while it runs.
+class TQRVConnection : public std::enable_shared_from_this<TQRVConnection> {
  public:
   using LogonEvent = std::function<void(TQRVConnection&)>;
   // Proof, for the accessors that take it, that the caller holds this record's lock.
@@ -111,6 +114,11 @@ class TQRVConnection {
   const std::string& MAC(const HeldLock& held) const;
   void SetMAC(const HeldLock& held, std::string mac);
 
+  // The cipher of the last key stored in FSecretKey: what the entry's last logon negotiated.
+  // It stays after LogOff, so the entry can still tell that its server asked for a weak key;
+  // empty before any logon.
+  std::optional<SessionCipher> LogonCipher() const;
+
   // Ends the logon on this side: false (and nothing done) when the record is neither
   // Connected nor LogedIn; otherwise, under the lock, clears Connected, LogedIn and FPing,
   // revokes the session key and empties FSecretKey, then asks for a redraw of the entry
@@ -149,9 +157,10 @@ class TQRVConnection {
   std::vector<std::string> FBlankScreenList;  // ";"-delimited as "blank_screen_text"
   int FQRVServerVersion = 0;                  // from the last logon
   int FProtocolVersion = 0;                   // from the last logon
-  bool FLockOnDisconnect = false;             // "lock_on_disconnect"
-  int FDisplayIndex = -1;                     // remote monitor shown; -1 = all ("display_index")
-  bool FDisableDnD = false;                   // "disable_dnd"
+  TQRVVersion FVersion;            // the server's version record from the last logon (own lock)
+  bool FLockOnDisconnect = false;  // "lock_on_disconnect"
+  int FDisplayIndex = -1;          // remote monitor shown; -1 = all ("display_index")
+  bool FDisableDnD = false;        // "disable_dnd"
   int FRdpScreenHeight = 600;
   std::string FRdpPassword;  // Base64-encoded in the address book
   std::string FRdpUser;
@@ -196,12 +205,13 @@ class TQRVConnection {
   std::shared_ptr<const PasswordCipher> cipher_;
   IRecordServices* services_ = nullptr;
   mutable std::mutex FcsLock;
-  SessionKeyHandle FSecretKey;      // guarded by FcsLock; empty = not logged on
-  std::string PeerIP_;              // guarded by FcsLock ("PeerIP")
-  std::string FMAC;                 // guarded by FcsLock ("mac"), hexadecimal digits
-  std::string FPassword;            // encrypted form only ("Pwd")
-  std::uint32_t FFlags = 0;         // see SetFlags ("Flags")
-  bool FUseCascadeConnect = false;  // see SetUseCascadeConnect ("UseCascadeConnect")
+  SessionKeyHandle FSecretKey;                // guarded by FcsLock; empty = not logged on
+  std::optional<SessionCipher> FLogonCipher;  // guarded by FcsLock; see LogonCipher
+  std::string PeerIP_;                        // guarded by FcsLock ("PeerIP")
+  std::string FMAC;                           // guarded by FcsLock ("mac"), hexadecimal digits
+  std::string FPassword;                      // encrypted form only ("Pwd")
+  std::uint32_t FFlags = 0;                   // see SetFlags ("Flags")
+  bool FUseCascadeConnect = false;            // see SetUseCascadeConnect ("UseCascadeConnect")
 };
 
 using ConnectionPtr = std::shared_ptr<TQRVConnection>;

@@ -124,6 +124,10 @@ constexpr OptionInfo kOptions[] = {
     // that same phrase, so passwords saved before it became an option still read.
     {2000, "optAnsiCodePage", OptionType::kText, 0, "WINDOWS-1252", false},
     {2001, "optPasswordPassPhrase", OptionType::kText, 0, "KEV-7", true},
+    // 2002: answer 0 to a server that demands security level 1 or 2, whose RC4-40 keys
+    // restart their key stream with every block (two recorded blocks give away plain
+    // text). Off by default, because older servers know no other level.
+    {2002, "optRefuseWeakEncryption", OptionType::kBoolean, 0, "", false},
     // clang-format on
 };
 

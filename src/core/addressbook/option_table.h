@@ -122,6 +122,7 @@ enum Option : int {
   kOptMapGridStep = 1029,
   kOptAnsiCodePage = 2000,
   kOptPasswordPassPhrase = 2001,
+  kOptRefuseWeakEncryption = 2002,
 };
 
 enum class OptionType { kInteger, kBoolean, kText, kDate };

@@ -96,12 +96,39 @@ PasswordCipher::PasswordCipher(std::string_view passPhrase) {
     OPENSSL_cleanse(digest.data(), digest.size());
     EVP_MD_free(sha256);
   }
+  if (Available()) {
+    // Blowfish's key schedule costs as much as encrypting about 4 KiB; it is done once here
+    // and copied for each password (an address book of thousands of entries encrypts one
+    // password per entry as it loads). Without the copies every call keys a context itself.
+    encryptTemplate_ = EVP_CIPHER_CTX_new();
+    decryptTemplate_ = EVP_CIPHER_CTX_new();
+    if (encryptTemplate_ == nullptr || decryptTemplate_ == nullptr ||
+        EVP_EncryptInit_ex2(encryptTemplate_, blowfish_, key_.data(), nullptr, nullptr) != 1 ||
+        EVP_DecryptInit_ex2(decryptTemplate_, blowfish_, key_.data(), nullptr, nullptr) != 1) {
+      EVP_CIPHER_CTX_free(encryptTemplate_);
+      EVP_CIPHER_CTX_free(decryptTemplate_);
+      encryptTemplate_ = decryptTemplate_ = nullptr;
+    }
+    // Every record starts with the empty password's encrypted form, and every record whose
+    // password is not saved is written with it: ECB gives the same text each time.
+    emptyPassword_ = Encrypt({}).value_or(std::string());
+  }
   crypto::DiscardOpenSslErrors();
 }
 
 PasswordCipher::~PasswordCipher() {
+  EVP_CIPHER_CTX_free(encryptTemplate_);
+  EVP_CIPHER_CTX_free(decryptTemplate_);
   OPENSSL_cleanse(key_.data(), key_.size());
   EVP_CIPHER_free(blowfish_);
+}
+
+bool PasswordCipher::StartContext(EVP_CIPHER_CTX* context, bool encrypt) const {
+  const EVP_CIPHER_CTX* keyed = encrypt ? encryptTemplate_ : decryptTemplate_;
+  // Copying only reads the template, so threads may encrypt and decrypt at the same time.
+  if (keyed != nullptr && EVP_CIPHER_CTX_copy(context, keyed) == 1) return true;
+  return encrypt ? EVP_EncryptInit_ex2(context, blowfish_, key_.data(), nullptr, nullptr) == 1
+                 : EVP_DecryptInit_ex2(context, blowfish_, key_.data(), nullptr, nullptr) == 1;
 }
 
 std::string_view PasswordCipher::UnavailableReason() const noexcept {
@@ -111,10 +138,10 @@ std::string_view PasswordCipher::UnavailableReason() const noexcept {
 }
 
 std::optional<std::string> PasswordCipher::Encrypt(std::string_view password) const {
+  if (password.empty() && !emptyPassword_.empty()) return emptyPassword_;
   if (!Available() || password.size() > kMaxPasswordBytes) return std::nullopt;
   crypto::CipherCtxPtr context(EVP_CIPHER_CTX_new());
-  if (!context ||
-      EVP_EncryptInit_ex2(context.get(), blowfish_, key_.data(), nullptr, nullptr) != 1) {
+  if (!context || !StartContext(context.get(), true)) {
     crypto::DiscardOpenSslErrors();
     return std::nullopt;
   }
@@ -141,8 +168,7 @@ std::optional<std::string> PasswordCipher::Decrypt(std::string_view encrypted) c
     return std::nullopt;
   }
   crypto::CipherCtxPtr context(EVP_CIPHER_CTX_new());
-  if (!context ||
-      EVP_DecryptInit_ex2(context.get(), blowfish_, key_.data(), nullptr, nullptr) != 1) {
+  if (!context || !StartContext(context.get(), false)) {
     crypto::DiscardOpenSslErrors();
     return std::nullopt;
   }

@@ -38,10 +38,18 @@ class PasswordCipher {
   std::optional<std::string> Decrypt(std::string_view encrypted) const;
 
  private:
+  // Makes context ready to encrypt or decrypt one password with the key.
+  bool StartContext(EVP_CIPHER_CTX* context, bool encrypt) const;
+
   // Blowfish-ECB fetched from the core's OpenSSL library context; owned by this object.
   EVP_CIPHER* blowfish_ = nullptr;
   std::array<std::uint8_t, 16> key_{};
   bool keyReady_ = false;
+  // Contexts keyed once, copied for each call; null when keying failed.
+  EVP_CIPHER_CTX* encryptTemplate_ = nullptr;
+  EVP_CIPHER_CTX* decryptTemplate_ = nullptr;
+  // The encrypted empty password, made once.
+  std::string emptyPassword_;
 };
 
 }  // namespace qrv

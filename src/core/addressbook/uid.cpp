@@ -1,22 +1,55 @@
-// Random GUID texts from the operating system's random source.
+// Random GUID texts from a cryptographic random source.
 #include "addressbook/uid.h"
+
+#include <openssl/rand.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace qrv {
+namespace {
+
+// Random bytes drawn from OpenSSL's generator in batches: each call costs about as much as
+// formatting a whole identity, and loading an address book makes several identities per
+// entry. The batch is per thread, so threads never share or wait for it. (A child process
+// would inherit the rest of a batch; the programs only fork to start another program.)
+class RandomBatch {
+ public:
+  void Fill(std::uint8_t* out, std::size_t size) {
+    if (used_ + size > bytes_.size()) Refill();
+    std::memcpy(out, bytes_.data() + used_, size);
+    // Bytes handed out are overwritten, so no later identity can repeat them.
+    std::memset(bytes_.data() + used_, 0, size);
+    used_ += size;
+  }
+
+ private:
+  void Refill() {
+    if (RAND_bytes(bytes_.data(), static_cast<int>(bytes_.size())) != 1) {
+      // std::random_device as the fallback, should OpenSSL's generator fail.
+      std::random_device random;
+      for (std::size_t i = 0; i < bytes_.size(); i += 4) {
+        const std::uint32_t word = random();
+        std::memcpy(bytes_.data() + i, &word, 4);
+      }
+    }
+    used_ = 0;
+  }
+
+  std::array<std::uint8_t, 4096> bytes_{};
+  std::size_t used_ = sizeof bytes_;
+};
+
+}  // namespace
 
 std::string GenerateUID() {
-  // std::random_device reads the kernel's generator (getrandom) on the platforms we build
-  // for; a thread-local one avoids reopening it for every identity.
-  thread_local std::random_device random;
+  // OpenSSL's generator is seeded from the kernel's; std::random_device, which may ask the
+  // processor for a fresh seed on every call, is far slower per identity.
+  thread_local RandomBatch random;
   std::array<std::uint8_t, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    const std::uint32_t word = random();
-    for (std::size_t k = 0; k < 4; ++k)
-      bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-  }
+  random.Fill(bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
 

@@ -2,8 +2,8 @@
 #include "addressbook/xml_file.h"
 
 #include <fstream>
+#include <optional>
 #include <system_error>
-#include <vector>
 
 #include "base/error.h"
 #include "base/log.h"
@@ -37,10 +37,90 @@ class StringWriter : public pugi::xml_writer {
 // Comments and processing instructions of hand-edited files are kept so that a save writes
 // them back; entity declarations in a DOCTYPE are never expanded by pugixml, so a hostile
 // file cannot blow up. Line ends are not normalised (no parse_eol): the writer puts a CR
-// inside a text as it is, and it must read back as the same text.
+// inside a text as it is, and it must read back as the same text. For the same reason an
+// element whose whole text is blanks keeps it (parse_ws_pcdata_single), while the line
+// breaks and indentation between elements of a hand-edited file are dropped.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes |
                                  pugi::parse_wconv_attribute | pugi::parse_declaration |
-                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype |
+                                 pugi::parse_ws_pcdata_single;
+
+// The length of the valid UTF-8 sequence at the start of text; 0 when there is none.
+std::size_t ValidSequenceLength(std::string_view text) noexcept {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+// The text with every byte that does not belong to a valid UTF-8 sequence replaced by
+// U+FFFD; nullopt when it is valid already (the usual case, checked without copying).
+std::optional<std::string> ValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = ValidSequenceLength(text.substr(i));
+    if (length == 0) break;
+    i += length;
+  }
+  if (i == text.size()) return std::nullopt;
+  std::string valid(text.substr(0, i));
+  while (i < text.size()) {
+    const std::size_t length = ValidSequenceLength(text.substr(i));
+    if (length == 0) {
+      valid += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      valid.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return valid;
+}
+
+// A file that declares UTF-8 (or none) may hold bytes that are not UTF-8; the parser keeps
+// them as they are, and writing the document as UTF-16 would drop them — which can leave an
+// element or attribute without a name, a file that no longer parses. Such bytes become
+// U+FFFD at once, so that what is written is what was read. (Other encodings are converted
+// by the parser, which never produces such bytes.)
+void MakeValidUtf8(pugi::xml_document& document) {
+  // Depth first without recursion: a hostile file may nest elements very deeply.
+  pugi::xml_node node = document.first_child();
+  while (node) {
+    if (const auto name = ValidUtf8(node.name())) node.set_name(name->c_str());
+    if (const auto value = ValidUtf8(node.value())) node.set_value(value->c_str());
+    for (pugi::xml_attribute attribute : node.attributes()) {
+      if (const auto name = ValidUtf8(attribute.name())) attribute.set_name(name->c_str());
+      if (const auto value = ValidUtf8(attribute.value())) attribute.set_value(value->c_str());
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling())
+      node = node.parent();
+    if (node) node = node.next_sibling();
+  }
+}
 
 }  // namespace
 
@@ -66,8 +146,9 @@ bool CreateXmlFile(const std::filesystem::path& path, std::string_view rootName)
   }
 }
 
-XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document& document) {
-  document.reset();
+XmlLoadResult ReadXmlFileBytes(const std::filesystem::path& path, std::string& bytes,
+                               std::size_t maxSize) {
+  bytes.clear();
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) {
@@ -81,29 +162,50 @@ XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document&
     return {XmlFileStatus::kUnreadable,
             "cannot read \"" + path.string() + "\": " + error.message()};
   }
-  if (size > kMaxXmlFileSize) {
+  if (size > maxSize) {
     return {XmlFileStatus::kDamaged,
             "\"" + path.string() + "\" is too large (" + std::to_string(size) + " bytes)"};
   }
   std::ifstream stream(path, std::ios::binary);
-  std::vector<char> bytes(static_cast<std::size_t>(size));
+  bytes.resize(static_cast<std::size_t>(size));
   if (!stream || !stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
       stream.peek() != std::ifstream::traits_type::eof()) {
     // Unopenable, shorter than it said, or grown meanwhile: a writer outside this process.
+    bytes.clear();
     return {XmlFileStatus::kUnreadable, "cannot read \"" + path.string() + "\""};
+  }
+  return {XmlFileStatus::kLoaded, {}};
+}
+
+XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document& document,
+                          std::size_t maxSize) {
+  document.reset();
+  std::string bytes;
+  const XmlLoadResult read = ReadXmlFileBytes(path, bytes, maxSize);
+  if (!read) return read;
+  return ParseXmlBytes(bytes, document, path.string(), maxSize);
+}
+
+XmlLoadResult ParseXmlBytes(std::string_view bytes, pugi::xml_document& document,
+                            std::string_view sourceName, std::size_t maxSize) {
+  document.reset();
+  const std::string source = "\"" + std::string(sourceName) + "\"";
+  if (bytes.size() > maxSize) {
+    return {XmlFileStatus::kDamaged,
+            source + " is too large (" + std::to_string(bytes.size()) + " bytes)"};
   }
   const pugi::xml_parse_result parsed =
       document.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
   if (!parsed) {
     document.reset();
-    return {XmlFileStatus::kDamaged, "\"" + path.string() +
-                                         "\" is damaged: " + parsed.description() + " at byte " +
+    return {XmlFileStatus::kDamaged, source + " is damaged: " + parsed.description() + " at byte " +
                                          std::to_string(parsed.offset)};
   }
   if (!document.document_element()) {
     document.reset();
-    return {XmlFileStatus::kDamaged, "\"" + path.string() + "\" has no root element"};
+    return {XmlFileStatus::kDamaged, source + " has no root element"};
   }
+  if (parsed.encoding == pugi::encoding_utf8) MakeValidUtf8(document);
   return {XmlFileStatus::kLoaded, {}};
 }
 

@@ -14,8 +14,8 @@ namespace qrv {
 // The "version" attribute of every root element this console writes.
 inline constexpr std::string_view kXmlFileVersion = "4120";
 
-// A larger file is not one of ours (the address book of a big site stays far below this) and
-// is rejected before anything is allocated for it.
+// A larger file is not one of ours and is rejected before anything is allocated for it. The
+// address book, whose entries take about 3 KB each, has a limit of its own.
 inline constexpr std::size_t kMaxXmlFileSize = 64u << 20;
 
 // Replaces whatever is at the path with a new file holding only the declaration and an empty
@@ -42,10 +42,22 @@ struct [[nodiscard]] XmlLoadResult {
   explicit operator bool() const noexcept { return status == XmlFileStatus::kLoaded; }
 };
 
+// Reads the whole file into bytes: kLoaded, kMissing, kUnreadable, or kDamaged when it is
+// larger than maxSize (nothing is allocated for it then).
+XmlLoadResult ReadXmlFileBytes(const std::filesystem::path& path, std::string& bytes,
+                               std::size_t maxSize = kMaxXmlFileSize);
+
+// Parses a whole file's bytes into document, as LoadXmlFile does: kLoaded or kDamaged (not a
+// well-formed document with a root element, or more than maxSize bytes); the description
+// names the source for the log.
+XmlLoadResult ParseXmlBytes(std::string_view bytes, pugi::xml_document& document,
+                            std::string_view sourceName, std::size_t maxSize = kMaxXmlFileSize);
+
 // Loads the whole file into document (any encoding pugixml detects from the byte-order mark
 // or the declaration). Comments and processing instructions are kept, so that a later save
 // writes back what it did not understand. On any status but kLoaded the document is empty.
-XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document& document);
+XmlLoadResult LoadXmlFile(const std::filesystem::path& path, pugi::xml_document& document,
+                          std::size_t maxSize = kMaxXmlFileSize);
 
 // The bytes SaveXmlFile writes: FF FE, the declaration and every node of the document in
 // UTF-16LE without indentation, then CR LF. The document's own declaration is replaced by

@@ -1,0 +1,45 @@
+// "book list": every entry of the address book.
+#include "addressbook/connection_manager.h"
+#include "book/book_commands.h"
+#include "book/book_output.h"
+#include "cli_context.h"
+#include "command_arguments.h"
+
+namespace qrv::cli {
+namespace {
+
+class BookListCommand final : public Command {
+ public:
+  std::string_view Name() const override { return "book list"; }
+  std::string_view Synopsis() const override { return ""; }
+  std::string_view Summary() const override { return "list the entries of the address book"; }
+
+  ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
+    CommandArguments(arguments, {}).ExpectPositionals(0, "");
+    const TQRVConnectionManager& book = context.AddressBook();
+    const auto records = book.Connections();
+    if (context.Json()) {
+      JsonValue entries = JsonValue::Array();
+      for (const auto& record : records)
+        entries.Append(EntryJson(book, *record, false));
+      context.PrintJson(JsonValue::Object().Set("entries", std::move(entries)));
+      return ExitStatus::kDone;
+    }
+    std::vector<std::vector<std::string>> rows = {{"ID", "CAPTION", "HOST", "PORT", "GROUP"}};
+    for (const auto& record : records) {
+      rows.push_back({record->FInternalID, record->Caption, record->PeerHost,
+                      std::to_string(record->FPort), GroupPath(book, record->FParentGroupId)});
+    }
+    for (const auto& line : FormatTable(rows))
+      context.PrintLine(line);
+    return ExitStatus::kDone;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeBookListCommand() {
+  return std::make_unique<BookListCommand>();
+}
+
+}  // namespace qrv::cli

@@ -1,0 +1,100 @@
+// The command-line client's shared state: folders, options and the address book.
+#include "cli_context.h"
+
+#include <istream>
+#include <ostream>
+#include <utility>
+
+#include "addressbook/address_book_format.h"
+#include "addressbook/connection_manager.h"
+#include "addressbook/options_store.h"
+#include "base/error.h"
+#include "cli_error.h"
+#include "platform/folders.h"
+
+namespace qrv::cli {
+
+CliContext::CliContext(GlobalOptions options, std::istream& in, std::ostream& out,
+                       std::ostream& err)
+    : options_(std::move(options)), in_(in), out_(out), err_(err) {}
+
+// The address book refers to the options store: it goes first.
+CliContext::~CliContext() {
+  addressBook_.reset();
+  store_.reset();
+}
+
+const std::filesystem::path& CliContext::DataFolder() {
+  if (!dataFolder_) {
+    try {
+      dataFolder_ = platform::DataFolder(options_.dataDir);
+    } catch (const Error& error) {
+      throw CliError(ExitStatus::kFailed,
+                     std::string(error.what()) + " (give one with --data-dir)");
+    }
+  }
+  return *dataFolder_;
+}
+
+const std::filesystem::path& CliContext::ProgramFolder() {
+  if (!programFolder_) {
+    try {
+      programFolder_ = platform::ProgramFolder(options_.programDir);
+    } catch (const Error& error) {
+      throw CliError(ExitStatus::kFailed,
+                     std::string(error.what()) + " (give one with --program-dir)");
+    }
+  }
+  return *programFolder_;
+}
+
+const OptionsStore& CliContext::Store() {
+  if (!store_) store_ = std::make_unique<OptionsStore>(DataFolder());
+  return *store_;
+}
+
+TQRVConnectionManager& CliContext::AddressBook() {
+  if (addressBook_) return *addressBook_;
+  const std::filesystem::path path = DataFolder() / kAddressBookFileName;
+  auto manager = std::make_unique<TQRVConnectionManager>(path, &Store());
+  const AddressBookResult loaded = manager->LoadConnections();
+  switch (loaded.status) {
+    case AddressBookStatus::kLoaded:
+    case AddressBookStatus::kMissing:
+      break;
+    case AddressBookStatus::kNotAnAddressBook:
+    case AddressBookStatus::kTooOld:
+      Warn(loaded.description);
+      break;
+    default:
+      throw CliError(ExitStatus::kFailed,
+                     UnableToOpenFileMessage(path) + " (" + loaded.description + ")");
+  }
+  addressBook_ = std::move(manager);
+  return *addressBook_;
+}
+
+void CliContext::SaveAddressBook() {
+  const AddressBookResult saved = AddressBook().SaveConnections();
+  if (!saved) throw CliError(ExitStatus::kFailed, saved.description);
+  if (!saved.keptAs.empty()) Warn(saved.description);
+  if (saved.takenOverConnections + saved.takenOverGroups > 0) {
+    Warn("another program changed the address book meanwhile; its " +
+         std::to_string(saved.takenOverConnections) + " new entries and " +
+         std::to_string(saved.takenOverGroups) + " new groups were kept");
+  }
+}
+
+void CliContext::PrintLine(std::string_view line) {
+  out_ << line << '\n';
+}
+
+void CliContext::PrintJson(const JsonValue& value) {
+  out_ << value.Dump() << '\n';
+}
+
+void CliContext::Warn(std::string_view message) {
+  err_ << "quorvane-cli: warning: " << message << '\n';
+}
+
+}  // namespace qrv::cli

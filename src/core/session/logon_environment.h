@@ -1,0 +1,39 @@
+// What a logon needs besides the record: the route, this console's security level and
+// weak-key refusal, its version, and the ping and key generator (replaceable by tests).
+// Passed in as a snapshot; nothing is read from options deep inside a logon.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "addressbook/options_store.h"
+#include "addressbook/version_record.h"
+#include "session/server_route.h"
+#include "wire/session_key.h"
+
+namespace qrv {
+
+// This console's security level. A Windows console took it from the Windows version it ran
+// on (3 from Windows XP on); this one always offers AES-256, the highest.
+inline constexpr std::int32_t kConsoleSecurityLevel = 3;
+
+struct LogonEnvironment {
+  explicit LogonEnvironment(RouteEnvironment routeEnvironment) : route(routeEnvironment) {}
+
+  RouteEnvironment route;
+  std::int32_t securityLevel = kConsoleSecurityLevel;
+  // The option "refuse weak encryption": answer 0 to servers that demand level 1 or 2.
+  bool refuseWeakEncryption = false;
+  VersionValues consoleVersion = kConsoleVersion;
+  // True when the host answers an ICMP echo. Empty: PingHost with the route's resolver.
+  std::function<bool(const std::string& host)> ping;
+  // A fresh session key. Empty: SessionKey::Generate.
+  std::function<SessionKeyHandle(SessionCipher)> generateKey;
+};
+
+// Takes the logon's options from the store: the refusal of weak encryption (option 2002).
+// The route's code page and callback port are the route environment's, read by its maker.
+void ReadLogonOptions(const OptionsStore& options, LogonEnvironment& environment);
+
+}  // namespace qrv

@@ -1,0 +1,304 @@
+// TryLogin, the logon chain through an entry's cascade hops, and the completion handler.
+#include "session/logon_service.h"
+
+#include <openssl/crypto.h>
+
+#include <vector>
+
+#include "base/log.h"
+#include "session/reachability.h"
+
+namespace qrv {
+namespace {
+
+void Wipe(std::string& secret) noexcept {
+  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+  secret.clear();
+}
+
+void StorePasswordAnswer(TQRVConnection& record, const PasswordAnswer& answer) {
+  record.SavePassword = answer.savePassword;
+  // Logging on by itself needs the saved password.
+  record.AutoLogin = answer.savePassword && answer.autoLogin;
+  record.SetPassword(answer.password);
+}
+
+void Fire(const TQRVConnection::LogonEvent& event, TQRVConnection& record) {
+  if (event) event(record);
+}
+
+// A hop whose key is gone or revoked cannot prove itself to its server.
+bool HoldsUsableKey(const TQRVConnection& record) {
+  const SessionKeyHandle key = record.SecretKey();
+  return key && !key->IsRevoked();
+}
+
+}  // namespace
+
+// What one TryLogin asked for.
+struct LogonService::Request {
+  bool needLogon = false;
+  int nextAction = -1;
+  bool allowInteract = false;
+  std::string password;
+  std::optional<AccountAnswer> account;
+};
+
+// The work of one TryLogin on a logon thread: first a logon to every hop of the entry's
+// route that holds no key, nearest first (a hop further out is reached through the nearer
+// ones, so they need their keys first), then the entry's own attempt. A hop that another
+// logon is busy with parks the chain until that logon ends. A hop that cannot log on leaves
+// the route without a key, so the entry's attempt fails on its route as any other would.
+class LogonService::Chain final : public ILogonJob, public std::enable_shared_from_this<Chain> {
+ public:
+  Chain(LogonService& service, ConnectionPtr target, Request request)
+      : service_(service), target_(std::move(target)), request_(std::move(request)) {}
+  ~Chain() override {
+    Wipe(request_.password);
+    if (request_.account) Wipe(request_.account->password);
+  }
+
+  void Run() override {
+    if (!planned_) PlanHops();
+    while (!hopFailed_ && nextHop_ < hops_.size()) {
+      if (Stopped()) return;
+      const ConnectionPtr hop = hops_[nextHop_];
+      if (!HoldsUsableKey(*hop)) {
+        if (!service_.scheduler_.ClaimOrPark(*hop, shared_from_this())) return;
+        // Another chain may have logged it on while this one waited.
+        if (!HoldsUsableKey(*hop)) hopFailed_ = !LogOnHop(hop);
+        service_.scheduler_.Release(*hop);
+      }
+      ++nextHop_;
+    }
+    auto thread = std::make_shared<TAuthThread>(target_, request_.allowInteract, request_.needLogon,
+                                                request_.nextAction, false, service_.environment_);
+    thread->FPassword = request_.password;
+    if (request_.account) {
+      thread->FAuthUser = request_.account->user;
+      thread->FAuthDomain = request_.account->domain;
+      thread->FAuthPassword = request_.account->password;
+    }
+    if (!RunAttempt(thread)) return;
+    LogonService& service = service_;
+    service.PostToMain([&service, thread] { service.Complete(*thread, false); });
+  }
+
+  void Stop() noexcept override {
+    std::scoped_lock lock(mutex_);
+    stopped_ = true;
+    if (current_) current_->Stop();
+  }
+
+ private:
+  bool Stopped() {
+    std::scoped_lock lock(mutex_);
+    return stopped_;
+  }
+
+  void PlanHops() {
+    planned_ = true;
+    const PlannedRoute route = PlanRoute(*target_, service_.environment_.route, false);
+    if (!route.Ok()) return;  // the entry's own attempt reports the broken route
+    for (auto hop = route.hops.rbegin(); hop != route.hops.rend(); ++hop) {
+      if (!hop->needsLogon) continue;
+      if (ConnectionPtr record =
+              service_.environment_.route.lookup.FindByInternalId(hop->internalId)) {
+        hops_.push_back(std::move(record));
+      }
+    }
+  }
+
+  // Runs the attempt on this thread; false when the chain was stopped before or during it.
+  bool RunAttempt(const std::shared_ptr<TAuthThread>& thread) {
+    {
+      std::scoped_lock lock(mutex_);
+      if (stopped_) return false;
+      current_ = thread;
+    }
+    thread->Run();
+    std::scoped_lock lock(mutex_);
+    current_.reset();
+    return !stopped_;
+  }
+
+  // A hop logs on with its own stored password; when it has none, or the server refuses
+  // it, the user is asked (if this TryLogin may ask) and the hop tries again.
+  bool LogOnHop(const ConnectionPtr& hop) {
+    std::string password = hop->GetPassword();
+    if (password.empty() && request_.allowInteract) {
+      std::optional<PasswordAnswer> answer = service_.AskPasswordOnMain(hop);
+      if (!answer) return false;
+      password = std::move(answer->password);
+    }
+    for (;;) {
+      auto thread =
+          std::make_shared<TAuthThread>(hop, false, true, -1, false, service_.environment_);
+      thread->FPassword = password;
+      const bool ran = RunAttempt(thread);
+      Wipe(password);
+      if (!ran) return false;
+      LogonService& service = service_;
+      service.PostToMain([&service, thread] { service.Complete(*thread, true); });
+      if (thread->LogedOn) return true;
+      if (!thread->FNeedPassword || !request_.allowInteract) return false;
+      std::optional<PasswordAnswer> answer = service_.AskPasswordOnMain(hop);
+      if (!answer) return false;
+      password = std::move(answer->password);
+    }
+  }
+
+  LogonService& service_;
+  const ConnectionPtr target_;
+  Request request_;
+  // Touched only by the thread running the chain (one at a time).
+  bool planned_ = false;
+  std::vector<ConnectionPtr> hops_;  // nearest first
+  std::size_t nextHop_ = 0;
+  bool hopFailed_ = false;
+
+  std::mutex mutex_;  // guards stopped_ and current_ against Stop from another thread
+  bool stopped_ = false;
+  std::shared_ptr<TAuthThread> current_;
+};
+
+LogonService::LogonService(IMainThread& mainThread, LogonEnvironment environment,
+                           LogonCallbacks callbacks, std::size_t maxThreads)
+    : mainThread_(mainThread),
+      environment_(std::move(environment)),
+      callbacks_(std::move(callbacks)),
+      scheduler_(maxThreads) {}
+
+LogonService::~LogonService() {
+  Stop();
+}
+
+void LogonService::Stop() {
+  {
+    std::scoped_lock lock(questionMutex_);
+    stopping_ = true;
+  }
+  questionAnswered_.notify_all();
+  scheduler_.Stop();
+}
+
+bool LogonService::TryLogin(TQRVConnection& record, bool needLogon, int nextAction,
+                            bool allowInteract, std::string_view password, bool /*async*/,
+                            bool useCustomPassword) {
+  const ConnectionPtr shared = record.weak_from_this().lock();
+  if (!shared) {
+    Log(LogLevel::kError, "logon to \"" + record.Caption + "\": the record has no owner");
+    return false;
+  }
+  Request request{needLogon, nextAction, allowInteract, {}, std::nullopt};
+  if (useCustomPassword) {
+    request.password = password.empty() ? record.GetPassword() : std::string(password);
+  } else if (record.AutoLogin) {
+    request.password = record.GetPassword();
+  }
+  return Start(shared, std::move(request));
+}
+
+bool LogonService::Start(const ConnectionPtr& record, Request request) {
+  if (stopping_ || !scheduler_.Claim(*record)) return false;
+  record->LogedIn = false;
+  record->Connected = false;
+  const bool needLogon = request.needLogon;
+  scheduler_.Submit(std::make_shared<Chain>(*this, record, std::move(request)));
+  if (needLogon) Redraw(*record);
+  return true;
+}
+
+bool LogonService::SendWakeOnLan(TQRVConnection& record) {
+  return qrv::SendWakeOnLan(record, {}, *environment_.route.resolver);
+}
+
+void LogonService::Redraw(TQRVConnection& record) {
+  if (record.OnRedrawRequest) record.OnRedrawRequest(record);
+}
+
+void LogonService::PostToMain(std::function<void()> function) {
+  mainThread_.Post([alive = std::weak_ptr<int>(alive_), function = std::move(function)] {
+    if (!alive.expired()) function();
+  });
+}
+
+std::optional<PasswordAnswer> LogonService::AskPasswordOnMain(const ConnectionPtr& record) {
+  struct Slot {
+    bool done = false;
+    std::optional<PasswordAnswer> answer;
+  };
+  const auto slot = std::make_shared<Slot>();
+  PostToMain([this, slot, record] {
+    std::optional<PasswordAnswer> answer;
+    if (callbacks_.askPassword && !stopping_) answer = callbacks_.askPassword(*record);
+    if (answer) StorePasswordAnswer(*record, *answer);
+    {
+      std::scoped_lock lock(questionMutex_);
+      slot->answer = std::move(answer);
+      slot->done = true;
+    }
+    questionAnswered_.notify_all();
+  });
+  std::unique_lock lock(questionMutex_);
+  questionAnswered_.wait(lock, [&] { return slot->done || stopping_; });
+  if (!slot->done) return std::nullopt;
+  return std::move(slot->answer);
+}
+
+void LogonService::Complete(TAuthThread& thread, bool hop) {
+  TQRVConnection& record = *thread.QRVConnection;
+  if (!hop) scheduler_.Release(record);  // a chain releases its hops itself
+  record.Connected = thread.ServerExists;
+  record.LogedIn = thread.LogedOn;
+  record.FPing = thread.FPinged;
+  if (!thread.FNeedLogon) {
+    if (callbacks_.onAttemptEnded) callbacks_.onAttemptEnded(record, thread);
+    Redraw(record);
+    return;
+  }
+  record.IdleCount = 0;
+  if (!thread.ServerExists) {
+    record.Connected = false;
+    if (callbacks_.onAttemptEnded) callbacks_.onAttemptEnded(record, thread);
+    Fire(record.FOnLogonFailed, record);
+    Redraw(record);
+    return;
+  }
+  if (thread.LogedOn) {
+    record.FQRVServerVersion = thread.FQRVServerVersion;
+    record.FProtocolVersion = thread.FProtocolVersion;
+  }
+  if (callbacks_.onAttemptEnded) callbacks_.onAttemptEnded(record, thread);
+  if (thread.LogedOn) {
+    if (!hop && thread.FNextAction != -1 && callbacks_.startAction) {
+      callbacks_.startAction(record, thread.FNextAction);
+    }
+    Fire(record.FOnLogonSuccess, record);
+  } else if (!hop && thread.FAllowInteract && thread.FNeedPassword) {
+    std::optional<PasswordAnswer> answer;
+    if (callbacks_.askPassword) answer = callbacks_.askPassword(record);
+    if (answer) {
+      StorePasswordAnswer(record, *answer);
+      Wipe(answer->password);
+      Start(record.shared_from_this(),
+            Request{true, thread.FNextAction, true, record.GetPassword(), std::nullopt});
+    } else {
+      Fire(record.FOnLogonFailed, record);
+    }
+  } else if (!hop && thread.FAllowInteract && thread.FNeedDomain) {
+    std::optional<AccountAnswer> answer;
+    if (callbacks_.askAccount) answer = callbacks_.askAccount(record);
+    if (answer) {
+      record.FLoginList = answer->loginList;
+      record.FDomainList = answer->domainList;
+      Start(record.shared_from_this(),
+            Request{true, thread.FNextAction, true, std::string(), std::move(answer)});
+    } else {
+      Fire(record.FOnLogonFailed, record);
+    }
+  }
+  Redraw(record);
+}
+
+}  // namespace qrv

@@ -1,0 +1,114 @@
+// LogonService: the record services a program gives its connection records. TryLogin starts
+// a logon (or status check) on the logon scheduler, first logging on to the cascade hops the
+// entry's route lacks, nearest first; the logon-completion handler then applies the outcome
+// to the record on the main thread and asks the questions the outcome raises through
+// callbacks, which the GUI answers with dialogs and the CLI from its options.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "addressbook/connection.h"
+#include "addressbook/record_services.h"
+#include "session/auth_thread.h"
+#include "session/logon_environment.h"
+#include "session/logon_scheduler.h"
+#include "wire/main_thread.h"
+
+namespace qrv {
+
+// The answer to "this entry needs a password".
+struct PasswordAnswer {
+  std::string password;  // UTF-8
+  bool savePassword = false;
+  bool autoLogin = false;  // only kept together with savePassword
+};
+
+// The answer to "this entry needs a Windows account".
+struct AccountAnswer {
+  std::string user;
+  std::string domain;
+  std::string password;
+  std::string loginList;   // the user names offered next time, as comma text
+  std::string domainList;  // the domains offered next time, as comma text
+};
+
+// Everything here runs on the main thread; each may be empty.
+struct LogonCallbacks {
+  // The server refused the entry's password, or a hop to log on has none. Empty = cancel.
+  std::function<std::optional<PasswordAnswer>(TQRVConnection&)> askPassword;
+  // The server refused the entry's Windows account. Empty = cancel.
+  std::function<std::optional<AccountAnswer>(TQRVConnection&)> askAccount;
+  // Starts the action that was asked to follow a successful logon (the main window's codes).
+  std::function<void(TQRVConnection&, int action)> startAction;
+  // After the outcome of every attempt (a hop's included) was applied to its record: for
+  // programs that report what happened, such as the CLI.
+  std::function<void(TQRVConnection&, const TAuthThread&)> onAttemptEnded;
+};
+
+class LogonService final : public IRecordServices {
+ public:
+  // mainThread runs the completion handler and the callbacks.
+  LogonService(IMainThread& mainThread, LogonEnvironment environment, LogonCallbacks callbacks,
+               std::size_t maxThreads = LogonScheduler::kMaxLogonThreads);
+  // Main thread: stops every logon and waits for the logon threads.
+  ~LogonService() override;
+
+  LogonService(const LogonService&) = delete;
+  LogonService& operator=(const LogonService&) = delete;
+
+  // Main thread. False, nothing started, when a logon for the record runs already (or the
+  // record is not owned by a shared pointer). Otherwise clears LogedIn and Connected, sets
+  // FLoggin, queues the logon and returns true. The password sent is the stored one when
+  // AutoLogin is set, else empty; with useCustomPassword it is the given one, or the stored
+  // one when that is empty. async is accepted for the callers that pass it: every logon
+  // runs on a logon thread and reports through the completion handler.
+  bool TryLogin(TQRVConnection& record, bool needLogon, int nextAction, bool allowInteract,
+                std::string_view password, bool async, bool useCustomPassword) override;
+  bool SendWakeOnLan(TQRVConnection& record) override;
+
+  // Main thread: ends every logon now (nothing more is reported) and joins the threads.
+  void Stop();
+
+  const LogonEnvironment& Environment() const noexcept { return environment_; }
+  const LogonScheduler& Scheduler() const noexcept { return scheduler_; }
+
+ private:
+  class Chain;
+  struct Request;
+
+  bool Start(const ConnectionPtr& record, Request request);
+  // The logon-completion handler (main thread). For the entry a TryLogin was made for;
+  // the chain applies a hop's outcome with hop set, which asks nothing and starts nothing.
+  void Complete(TAuthThread& thread, bool hop);
+  void Redraw(TQRVConnection& record);
+
+  // From a logon thread: runs the function on the main thread and waits for its result.
+  // Empty when the service stops meanwhile.
+  std::optional<PasswordAnswer> AskPasswordOnMain(const ConnectionPtr& record);
+  // From a logon thread: runs the function on the main thread later, if the service is
+  // still there then.
+  void PostToMain(std::function<void()> function);
+
+  IMainThread& mainThread_;
+  const LogonEnvironment environment_;
+  const LogonCallbacks callbacks_;
+  LogonScheduler scheduler_;
+
+  // Woken when a question is answered or the service stops.
+  std::mutex questionMutex_;
+  std::condition_variable questionAnswered_;
+  std::atomic<bool> stopping_{false};
+
+  // Main thread only: functions posted earlier check it before touching the service.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace qrv

@@ -1,0 +1,31 @@
+// The server side of the logon session (session code 3): the proof check of a console that
+// logged on before, the versions, the security level, the RSA key exchange and the password
+// method. A logon it accepts binds the new session key to the connection ID the console
+// named, so that every later session naming that ID is served with that key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "session_context.h"
+#include "wire/key_blobs.h"
+
+namespace qrv::server {
+
+class LogonHandler final : public ISessionHandler {
+ public:
+  // keys: the server's key-exchange key pair, made once per server start.
+  explicit LogonHandler(RsaKeyPair keys);
+
+  std::string Serve(SessionContext& context) override;
+
+ private:
+  // After the status: the level, the key exchange and the password; the outcome for the log.
+  std::string LogOn(SessionContext& context, const std::string& connectionId);
+
+  RsaKeyPair keys_;
+  std::vector<std::uint8_t> publicKeyBlob_;
+};
+
+}  // namespace qrv::server

@@ -1,0 +1,167 @@
+// TryLogin and the logon-completion handler without a server: what the handler does to a
+// record whose server cannot be reached, the one-logon-per-record rule, and the password
+// question a hop without a password raises, asked on the main thread from a logon thread.
+// The logon itself, against real server processes, is tested in tests/integration.
+#include "session/logon_service.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "addressbook/options_store.h"
+#include "addressbook/password_cipher.h"
+#include "temp_folder.h"
+
+namespace qrv {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kPatience = 20s;  // only reached when something is broken
+
+class FakeBook final : public IConnectionLookup {
+ public:
+  ConnectionPtr Add(const std::string& id, const std::string& cascadeHost = {}) {
+    static const auto cipher = std::make_shared<const PasswordCipher>("KEV-7");
+    auto entry = TQRVConnection::Create(cipher);
+    entry->FInternalID = id;
+    entry->Caption = id;
+    entry->PeerHost = "127.0.0.1";
+    entry->FPort = 1;  // nothing listens there: a connection is refused at once
+    if (!cascadeHost.empty()) {
+      entry->SetUseCascadeConnect(true);
+      entry->FCascadeHost = cascadeHost;
+    }
+    entries_[id] = entry;
+    return entry;
+  }
+  std::shared_ptr<TQRVConnection> FindByInternalId(const std::string& id) const override {
+    const auto found = entries_.find(id);
+    return found == entries_.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::map<std::string, ConnectionPtr> entries_;
+};
+
+struct Events {
+  int redraws = 0;
+  int failed = 0;
+  int succeeded = 0;
+  std::vector<std::string> asked;  // captions, in the order asked
+  std::vector<bool> serverExists;  // per attempt reported
+  int actions = 0;
+};
+
+class LogonServiceTest : public ::testing::Test {
+ protected:
+  LogonServiceTest() {
+    LogonEnvironment environment{RouteEnvironment{book_, codePage_}};
+    environment.ping = [](const std::string&) { return false; };
+    LogonCallbacks callbacks;
+    callbacks.askPassword = [this](TQRVConnection& record) -> std::optional<PasswordAnswer> {
+      events_.asked.push_back(record.Caption);
+      return std::nullopt;
+    };
+    callbacks.startAction = [this](TQRVConnection&, int) { ++events_.actions; };
+    callbacks.onAttemptEnded = [this](TQRVConnection&, const TAuthThread& thread) {
+      events_.serverExists.push_back(thread.ServerExists);
+    };
+    service_ = std::make_unique<LogonService>(mainThread_, std::move(environment), callbacks);
+  }
+
+  void Watch(TQRVConnection& record) {
+    record.SetServices(service_.get());
+    record.OnRedrawRequest = [this](const TQRVConnection&) { ++events_.redraws; };
+    record.FOnLogonFailed = [this](TQRVConnection&) { ++events_.failed; };
+    record.FOnLogonSuccess = [this](TQRVConnection&) { ++events_.succeeded; };
+  }
+
+  bool RunUntilDone(const TQRVConnection& record) {
+    return mainThread_.RunUntil([&] { return !record.FLoggin; }, kPatience);
+  }
+
+  FakeBook book_;
+  platform::AnsiCodePage codePage_;
+  QueuedMainThread mainThread_;
+  Events events_;
+  std::unique_ptr<LogonService> service_;
+};
+
+TEST_F(LogonServiceTest, AServerThatCannotBeReachedFailsTheLogon) {
+  const auto entry = book_.Add("E");
+  Watch(*entry);
+  entry->IdleCount = 2;
+  entry->Connected = true;
+
+  ASSERT_TRUE(entry->TryLogin(true, 1, true, "", false, false));
+  EXPECT_TRUE(entry->FLoggin);
+  EXPECT_FALSE(entry->Connected);
+  EXPECT_EQ(events_.redraws, 1);
+  // The completion has not run yet (the main thread has not drained): still busy.
+  EXPECT_FALSE(entry->TryLogin(true, 1, true, "", false, false));
+
+  ASSERT_TRUE(RunUntilDone(*entry));
+  EXPECT_EQ(events_.serverExists, std::vector<bool>{false});
+  EXPECT_FALSE(entry->Connected);
+  EXPECT_FALSE(entry->LogedIn);
+  EXPECT_EQ(entry->IdleCount, 0);
+  EXPECT_EQ(events_.failed, 1);
+  EXPECT_EQ(events_.succeeded, 0);
+  EXPECT_EQ(events_.actions, 0);
+  EXPECT_TRUE(events_.asked.empty());  // no server, no question
+  EXPECT_EQ(events_.redraws, 2);
+}
+
+TEST_F(LogonServiceTest, AStatusCheckOnlyRedraws) {
+  const auto entry = book_.Add("E");
+  Watch(*entry);
+  entry->IdleCount = 2;
+  ASSERT_TRUE(entry->TryLogin(false, -1, false, "", false, false));
+  EXPECT_EQ(events_.redraws, 0);  // a check is not shown as "logging on"
+  ASSERT_TRUE(RunUntilDone(*entry));
+  EXPECT_EQ(events_.failed, 0);
+  EXPECT_EQ(entry->IdleCount, 2);
+  EXPECT_EQ(events_.redraws, 1);
+}
+
+// Hops are logged on nearest first; one without a password is asked for it on the main
+// thread; when the question is cancelled the hop stays without a key, and the entry's route
+// fails as any route through a hop without a key does.
+TEST_F(LogonServiceTest, AHopWithoutAPasswordIsAskedForOneFirst) {
+  const auto nearest = book_.Add("NEAR");
+  const auto middle = book_.Add("MIDDLE", "NEAR");
+  const auto target = book_.Add("TARGET", "MIDDLE");
+  for (const auto& entry : {nearest, middle, target})
+    Watch(*entry);
+
+  ASSERT_TRUE(target->TryLogin(true, -1, true, "", false, false));
+  ASSERT_TRUE(RunUntilDone(*target));
+  EXPECT_EQ(events_.asked, std::vector<std::string>{"NEAR"});
+  EXPECT_EQ(events_.serverExists, std::vector<bool>{false});  // the target's attempt only
+  EXPECT_EQ(events_.failed, 1);
+  EXPECT_FALSE(nearest->FLoggin);
+  EXPECT_FALSE(middle->FLoggin);
+}
+
+TEST_F(LogonServiceTest, ARecordWithoutAnOwnerCannotLogOn) {
+  TQRVConnection loose(nullptr);
+  loose.SetServices(service_.get());
+  EXPECT_FALSE(loose.TryLogin(true, -1, false, "", false, false));
+  EXPECT_FALSE(loose.FLoggin);
+}
+
+TEST(LogonOptionsTest, WeakEncryptionIsRefusedOnlyOnceTheOptionIsSet) {
+  testing::TempFolder folder;
+  OptionsStore options(folder.Path());
+  platform::AnsiCodePage codePage;
+  FakeBook book;
+  LogonEnvironment environment{RouteEnvironment{book, codePage}};
+  ReadLogonOptions(options, environment);
+  EXPECT_FALSE(environment.refuseWeakEncryption);  // older servers keep working by default
+  ASSERT_TRUE(options.WriteOption(kOptRefuseWeakEncryption, OptionValue(true)));
+  ReadLogonOptions(options, environment);
+  EXPECT_TRUE(environment.refuseWeakEncryption);
+}
+
+}  // namespace
+}  // namespace qrv
