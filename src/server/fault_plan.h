@@ -3,9 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qrv::server {
 
@@ -26,14 +28,35 @@ struct Fault {
   std::chrono::milliseconds stall{0};
 };
 
+// Paths a hostile file server sends in a download besides the real ones, each as a folder
+// and as a file, to show that the console refuses them.
+enum class HostilePaths {
+  kNone,
+  kDotDotBackslash,  // the source folder, then "..\..\"
+  kDotDotSlash,      // the source folder, then "../../"
+  kOtherDrive,       // "D:\"
+  kAbsolute,         // the root itself, outside the source folder
+  kUnc,              // "\\server\share\"
+};
+
 class FaultPlan {
  public:
-  // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000". False when malformed.
+  // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", and the file-transfer
+  // faults "transfer:cut:BYTES" and "hostile-paths:KIND". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
+  // Ends a download or upload session once this many bytes of file data have passed (after
+  // the chunk that reaches the count), so that a second run can resume.
+  std::optional<std::int64_t> CutTransferAfter() const { return cutTransferAfter_; }
+  HostilePaths Hostile() const { return hostile_; }
+
  private:
+  bool AddFileTransferFault(const std::vector<std::string>& parts);
+
   std::map<FaultPoint, Fault> faults_;
+  std::optional<std::int64_t> cutTransferAfter_;
+  HostilePaths hostile_ = HostilePaths::kNone;
 };
 
 }  // namespace qrv::server

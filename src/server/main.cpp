@@ -19,7 +19,13 @@ int main(int argc, char* argv[]) {
     if (parsed.exitCode != 0) std::fputc('\n', stderr);
     return parsed.exitCode;
   }
-  auto backend = qrv::server::MakeBackend(parsed.options->backend);
+  std::unique_ptr<qrv::server::IServerBackend> backend;
+  try {
+    backend = qrv::server::MakeBackend(*parsed.options);
+  } catch (const qrv::Error& error) {
+    std::fprintf(stderr, "quorvane-server: %s\n", error.what());
+    return 2;
+  }
   qrv::server::PeerServer server(*parsed.options, std::move(backend));
   qrv::server::RegisterSessionHandlers(server);
   try {

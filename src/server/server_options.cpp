@@ -26,9 +26,17 @@ constexpr const char* kUsage =
     "                          777 and the versions, as older servers do\n"
     "  --internal-id ID        the server's identifier (default: a new one each start)\n"
     "  --backend NAME          what the sessions work on: synthetic (default)\n"
+    "  --root DIR              serve the files of DIR to file-transfer sessions, shown as\n"
+    "                          the drive C:\\ (nothing outside DIR is ever reached)\n"
+    "  --posix-paths           show the --root folder as / instead of C:\\\n"
     "  --fault POINT:ACTION[:MS]\n"
     "                          inject a fault: POINT is accept, prologue or session-code;\n"
     "                          ACTION is cut, stall (for MS milliseconds) or garbage\n"
+    "  --fault transfer:cut:BYTES\n"
+    "                          end a download or upload after BYTES bytes of file data\n"
+    "  --fault hostile-paths:KIND\n"
+    "                          add paths outside the source folder to every download:\n"
+    "                          dotdot-backslash, dotdot-slash, other-drive, absolute, unc\n"
     "  -h, --help              show this help and exit\n";
 
 template <typename T>
@@ -70,6 +78,10 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
       options.allowRemote = true;
       continue;
     }
+    if (arg == "--posix-paths") {
+      options.posixPaths = true;
+      continue;
+    }
     if (arg == "--no-version-marker") {
       options.versionMarker = false;
       continue;
@@ -97,6 +109,9 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     } else if (arg == "--backend") {
       ok = value == "synthetic";
       options.backend = value;
+    } else if (arg == "--root") {
+      options.fileRoot = value;
+      ok = !value.empty();
     } else if (arg == "--fault") {
       ok = options.faults.Add(value);
     } else {

@@ -22,6 +22,8 @@ struct ServerOptions {
   bool versionMarker = true;
   std::string internalId;  // empty: a fresh one per start
   std::string backend = "synthetic";
+  std::string fileRoot;     // the folder file-transfer sessions serve; empty: none
+  bool posixPaths = false;  // present it as "/" instead of the drive "C:\"
   FaultPlan faults;
 };
 

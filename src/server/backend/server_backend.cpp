@@ -2,12 +2,23 @@
 #include "backend/server_backend.h"
 
 #include "backend/synthetic_backend.h"
+#include "server_options.h"
 
 namespace qrv::server {
 
 std::unique_ptr<IServerBackend> MakeBackend(const std::string& name) {
   if (name == "synthetic") return std::make_unique<SyntheticBackend>();
   return nullptr;
+}
+
+std::unique_ptr<IServerBackend> MakeBackend(const ServerOptions& options) {
+  if (options.backend != "synthetic") return nullptr;
+  std::unique_ptr<FileBackend> files;
+  if (!options.fileRoot.empty()) {
+    files = std::make_unique<FileBackend>(
+        options.fileRoot, options.posixPaths ? PathStyle::kPosix : PathStyle::kWindows);
+  }
+  return std::make_unique<SyntheticBackend>(std::move(files));
 }
 
 }  // namespace qrv::server

@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "backend/file_backend.h"
+
 namespace qrv::server {
+
+struct ServerOptions;
 
 class IServerBackend {
  public:
@@ -13,9 +17,14 @@ class IServerBackend {
   virtual std::string ComputerName() const = 0;
   // The network card's MAC address as 12 upper-case hexadecimal digits.
   virtual std::string MacAddress() const = 0;
+  // The files that file-transfer sessions serve; null when the server serves none.
+  virtual FileBackend* Files() { return nullptr; }
 };
 
 // The backend named on the command line ("synthetic"); null for an unknown name.
 std::unique_ptr<IServerBackend> MakeBackend(const std::string& name);
+// The backend the options ask for, with the --root folder as its files. Throws
+// Error(kFileError) when that folder does not exist.
+std::unique_ptr<IServerBackend> MakeBackend(const ServerOptions& options);
 
 }  // namespace qrv::server

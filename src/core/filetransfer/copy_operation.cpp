@@ -1,0 +1,253 @@
+// The sequencing of a copy, move or delete: preparation, the worker, the second half of a
+// move, and the log lines and outcome of each step.
+#include "filetransfer/copy_operation.h"
+
+#include <algorithm>
+
+#include "filetransfer/remote_path.h"
+
+namespace qrv {
+namespace {
+
+// The entries that no folder of the list holds: deleting a folder deletes what is in it, so
+// naming its contents as well would only make the server report them missing.
+std::vector<std::string> OutermostEntries(const std::vector<std::string>& lines) {
+  const std::vector<TQRVFile> entries = ParseEntries(lines);
+  std::vector<std::string> outermost;
+  for (const TQRVFile& entry : entries) {
+    const bool held = std::any_of(entries.begin(), entries.end(), [&](const TQRVFile& folder) {
+      return folder.IsFolder() &&
+             StartsWithFolder(
+                 entry.FFileName,
+                 WithTrailingDelimiter(folder.FFileName, RemoteDelimiter(folder.FFileName)));
+    });
+    if (!held) outermost.push_back(SerializeFile(entry));
+  }
+  return outermost;
+}
+
+}  // namespace
+
+CopyOperation::CopyOperation(std::shared_ptr<TQRVConnection> connection, CopyAction action,
+                             std::vector<std::string> items, std::vector<std::string> param,
+                             FtpThreadEnvironment environment, Callbacks callbacks)
+    : connection_(std::move(connection)),
+      action_(action),
+      items_(std::move(items)),
+      param_(std::move(param)),
+      environment_(std::move(environment)),
+      callbacks_(std::move(callbacks)) {
+  const auto parameter = [&](std::size_t index) {
+    return index < param_.size() ? param_[index] : std::string();
+  };
+  switch (action_) {
+    case CopyAction::kDeleteRemote:
+      remoteDir_ = parameter(0);
+      break;
+    case CopyAction::kDeleteLocal:
+      localDir_ = parameter(0);
+      break;
+    default:
+      localDir_ = parameter(0);
+      remoteDir_ = parameter(1);
+      break;
+  }
+  // The worker's lines join the same log; the worker counts their red lines itself.
+  environment_.session.onLog = [log = callbacks_.log](const TQRVStatusMessage& line) {
+    if (log) log(line.LogMessageText, line.LogMessageColor);
+  };
+}
+
+CopyOperation::~CopyOperation() {
+  if (worker_) worker_->Stop();
+}
+
+void CopyOperation::Start() {
+  switch (action_) {
+    case CopyAction::kDownload:
+    case CopyAction::kMoveFromRemote:
+      StartWorker(FtpCommand::kDownload, {items_, param_, {}});
+      break;
+    case CopyAction::kUpload:
+    case CopyAction::kMoveToRemote: {
+      std::vector<std::string> expanded;
+      if (!PrepareUpload(expanded)) {
+        if (callbacks_.completeOperation) callbacks_.completeOperation(false);
+        Finish(errorCount_, canceled_ ? 2 : 1);
+        return;
+      }
+      StartWorker(FtpCommand::kUpload, {std::move(expanded), param_, {}});
+      break;
+    }
+    case CopyAction::kDeleteRemote:
+      StartWorker(FtpCommand::kDelete, {items_, {}, fileExceptions_});
+      break;
+    case CopyAction::kDeleteLocal:
+      RunLocalDelete(std::nullopt);
+      break;
+  }
+}
+
+void CopyOperation::Cancel() {
+  canceled_ = true;
+  if (worker_) worker_->Cancel();
+}
+
+TQRVStatusMessage CopyOperation::Status() const {
+  return worker_ ? worker_->Status() : lastStatus_;
+}
+
+void CopyOperation::Log(const std::string& text, LogColor color) {
+  if (color == kLogRed) {
+    ++errorCount_;
+    ++totalRed_;
+  }
+  if (callbacks_.log) callbacks_.log(text, color);
+}
+
+bool CopyOperation::PrepareUpload(std::vector<std::string>& expanded) {
+  const TTextMessages& texts = environment_.session.texts;
+  const std::vector<TQRVFile> parsed = ParseEntries(items_);
+  if (parsed.empty()) {
+    if (callbacks_.message) {
+      callbacks_.message(MessageKind::kInformation,
+                         texts.Text("ftp_op_cannot_find_files_to_continue"));
+    }
+    return false;
+  }
+  std::string errorText;
+  const std::vector<TQRVFile> selection = CheckLocalSelection(parsed, texts, errorText);
+  if (!errorText.empty()) {
+    const FtpQuestion question{texts.Text("ftp_op_some_errors_occurred_while_operation") + "\r" +
+                                   errorText + "\r" + texts.Text("ftp_op_continue_copying") + "\r",
+                               QuestionButtons::kYesNo};
+    const auto& ask = environment_.session.onQuestion;
+    if (!ask || ask(question) != ModalResult::kYes) {
+      canceled_ = true;
+      return false;
+    }
+  }
+  if (callbacks_.action)
+    callbacks_.action(texts.Text("ftp_op_prepearing_list_of_files_and_folders"));
+  std::vector<TQRVFile> list;
+  const bool built = BuildFileList(selection, list,
+                                   [this](const platform::FolderEntry&, const std::string& folder) {
+                                     if (callbacks_.info) callbacks_.info(folder);
+                                   });
+  if (!built) {
+    if (callbacks_.message) {
+      callbacks_.message(MessageKind::kWarning, texts.Text("ftp_op_unable_to_build_file_list"));
+    }
+    return false;
+  }
+  for (const TQRVFile& entry : list)
+    expanded.push_back(SerializeFile(entry));
+  return true;
+}
+
+void CopyOperation::StartWorker(FtpCommand command, FtpParams params) {
+  worker_ =
+      std::make_shared<TFTPCommandThread>(connection_, command, std::move(params), environment_);
+  worker_->SetOnTerminate([this](TFTPCommandThread& worker) { WorkerEnded(worker); });
+  if (canceled_) worker_->Cancel();
+  worker_->Start();
+}
+
+void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
+  const TTextMessages& texts = environment_.session.texts;
+  lastStatus_ = worker.Status();
+  // This runs inside the worker object's own handler, so the object is kept until the next
+  // worker ends or the operation goes.
+  retired_ = std::move(worker_);
+
+  totalRed_ += worker.ErrorCount();
+  bytesTransferred_ += worker.BytesTransferred();
+  bytesInPlace_ += worker.BytesInPlace();
+  const int warnings = worker.ErrorCount() + errorCount_;
+  Log(texts.Text("ftp_op_warings") + std::to_string(warnings), kLogNavy);
+  const std::int32_t code = worker.ErrorCode();
+  if (code == 1) Log(texts.Text("ftp_op_errors_of_data_tansfer"), kLogRed);
+  if (code == 2) Log(texts.Text("ftp_op_operation_canceled_by_user"), kLogRed);
+  if (code != 0) workerFailed_ = true;
+  const bool success = code != 1 && code != 2;
+  const auto changed = [this](const std::string& folder) {
+    if (callbacks_.folderChanged) callbacks_.folderChanged(folder);
+  };
+  const auto complete = [&] {
+    if (callbacks_.completeOperation) callbacks_.completeOperation(success);
+  };
+
+  switch (worker.Command()) {
+    case FtpCommand::kDownload:
+      Log(texts.Text("ftp_op_copying_completed"), kLogGreen);
+      fileExceptions_ = worker.FileExceptions();
+      changed(localDir_);
+      if (action_ == CopyAction::kMoveFromRemote && !canceled_ && !worker.CopiedSources().empty()) {
+        // Only the sources that arrived whole; the exceptions guard the kept ones once more.
+        StartWorker(FtpCommand::kDelete,
+                    {OutermostEntries(worker.CopiedSources()), {}, fileExceptions_});
+        complete();
+        return;
+      }
+      break;
+    case FtpCommand::kUpload:
+      fileExceptions_ = worker.FileExceptions();
+      Log(texts.Text("ftp_op_copying_completed"), kLogGreen);
+      changed(remoteDir_);
+      if (action_ == CopyAction::kMoveToRemote && !canceled_) {
+        complete();
+        RunLocalDelete(worker.CopiedSources());
+        return;
+      }
+      break;
+    case FtpCommand::kDelete:
+      Log(texts.Text("ftp_op_deleting_completed"), kLogGreen);
+      if (action_ == CopyAction::kMoveFromRemote) {
+        Log(texts.Text("ftp_op_moving_completed"), kLogGreen);
+      }
+      changed(remoteDir_);
+      break;
+    default:
+      break;
+  }
+  complete();
+  Finish(warnings, code);
+}
+
+void CopyOperation::RunLocalDelete(std::optional<std::vector<std::string>> onlyCopied) {
+  const TTextMessages& texts = environment_.session.texts;
+  if (callbacks_.action)
+    callbacks_.action(texts.Text("ftp_op_prepearing_list_of_files_and_folders"));
+  LocalDeleteCallbacks deleteCallbacks;
+  deleteCallbacks.log = [this](const std::string& text, LogColor color) { Log(text, color); };
+  deleteCallbacks.question = environment_.session.onQuestion;
+  deleteCallbacks.message = callbacks_.message;
+  deleteCallbacks.visited = [this](const platform::FolderEntry&, const std::string& folder) {
+    if (callbacks_.info) callbacks_.info(folder);
+  };
+  const LocalDeleteOutcome outcome =
+      DeleteLocalFiles({items_, fileExceptions_, std::move(onlyCopied)}, texts, deleteCallbacks);
+  if (outcome != LocalDeleteOutcome::kDeleted) {
+    if (outcome == LocalDeleteOutcome::kDeclined) canceled_ = true;
+    Finish(errorCount_, outcome == LocalDeleteOutcome::kDeclined ? 2 : 1);
+    return;
+  }
+  if (callbacks_.folderChanged) callbacks_.folderChanged(localDir_);
+  Log(texts.Text("ftp_op_deleting_completed"), kLogGreen);
+  if (action_ == CopyAction::kMoveToRemote) Log(texts.Text("ftp_op_moving_completed"), kLogGreen);
+  Finish(errorCount_, workerFailed_ ? 1 : 0);
+}
+
+void CopyOperation::Finish(int warnings, std::int32_t errorCode) {
+  finished_ = true;
+  CopySummary summary;
+  summary.warnings = warnings;
+  summary.canceled = canceled_;
+  summary.lastErrorCode = errorCode;
+  summary.clean = totalRed_ == 0 && !workerFailed_ && errorCode == 0;
+  summary.bytesTransferred = bytesTransferred_;
+  summary.bytesInPlace = bytesInPlace_;
+  if (callbacks_.finished) callbacks_.finished(summary);
+}
+
+}  // namespace qrv

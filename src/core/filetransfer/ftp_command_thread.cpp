@@ -1,0 +1,56 @@
+// The file-transfer worker: open the session, carry out one command, close.
+#include "filetransfer/ftp_command_thread.h"
+
+#include "base/error.h"
+#include "base/log.h"
+
+namespace qrv {
+
+TFTPCommandThread::TFTPCommandThread(std::shared_ptr<TQRVConnection> connection, FtpCommand command,
+                                     FtpParams params, FtpThreadEnvironment environment)
+    : connection_(std::move(connection)),
+      command_(command),
+      params_(std::move(params)),
+      environment_(std::move(environment)) {
+  environment_.session.alive = alive_;
+}
+
+TFTPCommandThread::~TFTPCommandThread() {
+  *alive_ = false;  // on the main thread, like the handler that reads it
+  Stop();
+  Join();
+  stream_.Close();
+}
+
+void TFTPCommandThread::Start() {
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void TFTPCommandThread::Stop() noexcept {
+  stream_.Stop();
+}
+
+void TFTPCommandThread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TFTPCommandThread::Execute() {
+  try {
+    const FeatureSession opened =
+        StartFeatureSession(*connection_, stream_, environment_.route, SessionCode::kFileTransfer);
+    FtpSession session(stream_, opened.key, environment_.session, results_, status_, canceled_);
+    RunFtpCommand(session, command_, params_);
+  } catch (const std::exception& error) {
+    // The result keeps the value it had: 1 unless the command got further.
+    Log(LogLevel::kInfo, std::string("file transfer ended: ") + error.what());
+  }
+  stream_.Stop();  // disconnect; the descriptor is closed by the owner after the join
+  finished_.store(true, std::memory_order_release);
+  if (onTerminate_) {
+    environment_.session.mainThread.Post([this, alive = alive_] {
+      if (*alive) onTerminate_(*this);
+    });
+  }
+}
+
+}  // namespace qrv
