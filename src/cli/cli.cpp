@@ -12,6 +12,7 @@
 #include "cli_context.h"
 #include "cli_error.h"
 #include "command_registry.h"
+#include "files/file_commands.h"
 #include "logon/logon_commands.h"
 
 namespace qrv::cli {
@@ -97,6 +98,7 @@ CommandRegistry& Commands() {
     CommandRegistry commands;
     AddBookCommands(commands);
     AddLogonCommands(commands);
+    AddFileCommands(commands);
     return commands;
   }();
   return registry;
