@@ -2,8 +2,8 @@
 #   make demo   install what is missing, build, start the console
 #   make test   install what is missing, build, run every test: the plain tree, the
 #               ASan+UBSan tree, the ThreadSanitizer tree of the threaded session code (the
-#               session and server-peer test programs only), and the libFuzzer targets for a
-#               fixed number of inputs
+#               session, server-peer and file-transfer test programs only), and the libFuzzer
+#               targets for a fixed number of inputs
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
@@ -12,9 +12,10 @@ FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-# The programs whose threads the TSan tree watches: the logon threads, the logon scheduler
-# and the server peer's sessions. Building only them keeps the tree cheap.
-TSAN_TESTS := session_tests server_peer_tests
+# The programs whose threads the TSan tree watches: the logon threads, the logon scheduler,
+# the server peer's sessions, and the file-transfer workers with their questions and their
+# sessions on the server peer. Building only them keeps the tree cheap.
+TSAN_TESTS := session_tests server_peer_tests filetransfer_tests file_transfer_tests
 empty :=
 space := $(empty) $(empty)
 
