@@ -13,6 +13,7 @@
 #include "cli_error.h"
 #include "command_registry.h"
 #include "logon/logon_commands.h"
+#include "reach/reach_commands.h"
 
 namespace qrv::cli {
 namespace {
@@ -97,6 +98,7 @@ CommandRegistry& Commands() {
     CommandRegistry commands;
     AddBookCommands(commands);
     AddLogonCommands(commands);
+    AddReachCommands(commands);
     return commands;
   }();
   return registry;

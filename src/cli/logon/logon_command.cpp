@@ -15,7 +15,7 @@
 namespace qrv::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 3> kOptions = {{
+constexpr std::array<OptionDefinition, 3> kOptions = {{
     kPasswordOptions[0],
     kPasswordOptions[1],
     {"--refuse-weak-encryption", false},

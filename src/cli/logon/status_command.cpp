@@ -14,7 +14,7 @@
 namespace qrv::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 1> kOptions = {{
+constexpr std::array<OptionDefinition, 1> kOptions = {{
     {"--refuse-weak-encryption", false},
 }};
 

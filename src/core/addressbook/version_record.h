@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 
-#include "addressbook/entry_status.h"
 
 namespace qrv {
 
@@ -21,7 +20,7 @@ struct VersionValues {
 };
 
 // This console: version 4120, beta 0, protocol 1.
-inline constexpr VersionValues kConsoleVersion{kViewerVersion, kViewerBetaVersion, 1};
+inline constexpr VersionValues kConsoleVersion{4120, 0, 1};
 
 // What a console records for a server too old to send its own record (below 3405).
 inline constexpr VersionValues kLegacyServerVersion{3300, 0, 1};
