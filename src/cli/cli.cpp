@@ -12,6 +12,7 @@
 #include "cli_context.h"
 #include "cli_error.h"
 #include "command_registry.h"
+#include "files/file_commands.h"
 #include "logon/logon_commands.h"
 #include "reach/reach_commands.h"
 
@@ -99,6 +100,7 @@ CommandRegistry& Commands() {
     AddBookCommands(commands);
     AddLogonCommands(commands);
     AddReachCommands(commands);
+    AddFileCommands(commands);
     return commands;
   }();
   return registry;

@@ -1,0 +1,94 @@
+// What the file commands share: the entry and its logon, the texts, the answers to the
+// engine's questions from --overwrite and --on-error, and running a command or a copy to its
+// end with the log on the terminal (or in the JSON result) and a progress line.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_arguments.h"
+#include "exit_status.h"
+#include "filetransfer/copy_operation.h"
+#include "filetransfer/ftp_command_thread.h"
+#include "json_value.h"
+#include "lang/language.h"
+#include "logon/cli_logon.h"
+#include "password_input.h"
+#include "platform/ansi_code_page.h"
+#include "wire/main_thread.h"
+
+namespace qrv::cli {
+
+class CliContext;
+
+// The options every file command takes, for its option list.
+inline constexpr std::array<OptionDefinition, 4> kFileOptions = {{
+    kPasswordOptions[0],
+    kPasswordOptions[1],
+    {"--overwrite", true},
+    {"--on-error", true},
+}};
+
+// The option lines of --help that every file command shares.
+inline constexpr std::string_view kFileOptionDetails =
+    "  --password PW             the logon password (default: the saved one); \"-\" reads\n"
+    "                            one line from standard input\n"
+    "  --password-file FILE      read the password from the first line of FILE\n"
+    "  --overwrite ask|all|none  an existing target: ask on the terminal (default), replace\n"
+    "                            every one, or keep every one\n"
+    "  --on-error continue|abort after errors the server or this side found before the\n"
+    "                            copying: go on without what failed, or stop (default)\n";
+
+class CliTransfer {
+ public:
+  // Reads the options, resolves ENTRY (any server) and logs on to it. Throws UsageError for
+  // a bad option value, CliError for an entry or logon that fails.
+  CliTransfer(CliContext& context, const CommandArguments& arguments, const std::string& entry);
+  ~CliTransfer();
+
+  CliTransfer(const CliTransfer&) = delete;
+  CliTransfer& operator=(const CliTransfer&) = delete;
+
+  // Runs one command to its end and returns the worker for its results.
+  std::unique_ptr<TFTPCommandThread> RunCommand(FtpCommand command, FtpParams params);
+  // Runs a copy, move or delete to its end.
+  CopySummary RunCopy(CopyAction action, std::vector<std::string> items,
+                      std::vector<std::string> param);
+
+  // The remote entries of these paths, found in their folders' listings (a transfer needs
+  // each entry's kind). Throws CliError when a folder cannot be listed or a path is missing.
+  std::vector<TQRVFile> RemoteEntries(const std::vector<std::string>& paths);
+
+  // Prints the outcome of a copy: its summary line, or the JSON result with its log. Returns
+  // the exit status: 0 for a clean run, 1 otherwise.
+  ExitStatus Report(std::string_view what, const CopySummary& summary);
+
+  const TTextMessages& Texts() const { return language_.Messages(); }
+
+ private:
+  FtpThreadEnvironment Environment();
+  ModalResult Answer(const FtpQuestion& question);
+  void Log(const std::string& text, LogColor color);
+  // Runs the main thread until done, redrawing the progress line once a second.
+  void Wait(const std::function<bool()>& done, const std::function<TQRVStatusMessage()>& status);
+  void ClearProgress();
+
+  enum class Overwrite { kAsk, kAll, kNone };
+
+  CliContext& context_;
+  Overwrite overwrite_ = Overwrite::kAsk;
+  bool continueOnError_ = false;
+  Language language_;
+  platform::AnsiCodePage codePage_;
+  CliLogon logons_;
+  ConnectionPtr entry_;
+  QueuedMainThread mainThread_;
+  bool progressLine_ = false;      // stderr is a terminal and the output is not JSON
+  std::size_t progressWidth_ = 0;  // of the line drawn last, to blank it
+  JsonValue log_ = JsonValue::Array();
+};
+
+}  // namespace qrv::cli

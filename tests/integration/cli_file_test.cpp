@@ -1,0 +1,194 @@
+// The file commands of quorvane-cli as a script sees them, against a quorvane-server process
+// that serves a temporary folder: what they print, what they leave on both sides, and the
+// exit statuses 0 to 4.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "server_process.h"
+#include "temp_folder.h"
+
+namespace qrv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+
+struct CliRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;  // standard output
+
+  bool Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string All() const {
+    std::string all;
+    for (const auto& line : lines)
+      all += line + "\n";
+    return all;
+  }
+};
+
+class CliFileTest : public ::testing::Test {
+ protected:
+  CliFileTest() {
+    temp_.Write("root/src/a.txt", "alpha");
+    temp_.Write("root/src/sub/b.bin", std::string(700'000, 'b'));
+    fs::create_directories(temp_.Path() / "local");
+    server_.emplace(std::vector<std::string>{"--password", "secret", "--root", Root().string()});
+  }
+
+  CliRun Cli(std::vector<std::string> arguments, bool withPassword = true) const {
+    arguments.insert(arguments.begin(), {"--data-dir", (temp_.Path() / "data").string()});
+    if (withPassword) arguments.insert(arguments.end(), {"--password-file", PasswordFile()});
+    platform::ChildProcess process;
+    process.Start(QUORVANE_CLI_PATH, arguments);
+    CliRun run;
+    while (const auto line = process.ReadLine(std::chrono::seconds(60)))
+      run.lines.push_back(*line);
+    run.exitCode = process.Wait();
+    return run;
+  }
+  std::string PasswordFile() const { return (temp_.Path() / "pw").string(); }
+  std::string Server() const { return server_->Host() + ":" + std::to_string(server_->Port()); }
+  fs::path Root() const { return temp_.Path() / "root"; }
+  fs::path Local() const { return temp_.Path() / "local"; }
+
+  testing::TempFolder temp_;
+  const fs::path passwordFile_ = temp_.Write("pw", "secret\n");
+  std::optional<test::ServerProcess> server_;  // started once its root folder exists
+};
+
+TEST_F(CliFileTest, LsListsAFolderAndTheDrives) {
+  const CliRun folder = Cli({"ls", Server(), "C:\\src"});
+  EXPECT_EQ(folder.exitCode, 0) << folder.All();
+  ASSERT_GE(folder.lines.size(), 4u) << folder.All();
+  EXPECT_EQ(folder.lines[0].substr(0, 4), "KIND");
+  EXPECT_EQ(folder.lines[1].substr(0, 6), "parent");
+  EXPECT_NE(folder.All().find("a.txt"), std::string::npos);
+  EXPECT_NE(folder.All().find("5 "), std::string::npos) << "the size of a.txt";
+
+  const CliRun drives = Cli({"--json", "ls", Server(), ""});
+  EXPECT_EQ(drives.exitCode, 0);
+  ASSERT_EQ(drives.lines.size(), 1u);
+  EXPECT_NE(drives.lines[0].find("\"path\":\"C:\\\\\",\"kind\":\"drive\""), std::string::npos)
+      << drives.lines[0];
+
+  EXPECT_EQ(Cli({"ls", Server(), "C:\\..\\"}).exitCode, 1) << "outside the root";
+}
+
+TEST_F(CliFileTest, GetAndPutCopyTreesBothWays) {
+  const CliRun get = Cli({"get", Server(), "C:\\src", Local().string()});
+  EXPECT_EQ(get.exitCode, 0) << get.All();
+  EXPECT_EQ(ReadFileBytes(Local() / "src/a.txt"), "alpha");
+  EXPECT_EQ(fs::file_size(Local() / "src/sub/b.bin"), 700'000u);
+  EXPECT_TRUE(get.Has("Copying completed.")) << get.All();
+
+  fs::create_directory(Root() / "up");
+  const CliRun put = Cli({"--json", "put", Server(), (Local() / "src").string(), "C:\\up"});
+  EXPECT_EQ(put.exitCode, 0) << put.All();
+  ASSERT_EQ(put.lines.size(), 1u);
+  EXPECT_NE(put.lines[0].find("\"clean\":true"), std::string::npos) << put.lines[0];
+  EXPECT_NE(put.lines[0].find("\"bytes_transferred\":700005"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Root() / "up/src/a.txt"), "alpha");
+}
+
+TEST_F(CliFileTest, OverwriteAllOrNone) {
+  temp_.Write("local/a.txt", "old");
+  const CliRun none =
+      Cli({"get", Server(), "C:\\src\\a.txt", Local().string(), "--overwrite", "none"});
+  EXPECT_EQ(none.exitCode, 0) << none.All();
+  EXPECT_EQ(ReadFileBytes(Local() / "a.txt"), "old");
+  const CliRun all = Cli({"get", Server(), "C:\\src\\a.txt", Local().string(), "--overwrite=all"});
+  EXPECT_EQ(all.exitCode, 0) << all.All();
+  EXPECT_EQ(ReadFileBytes(Local() / "a.txt"), "alpha");
+}
+
+TEST_F(CliFileTest, OnErrorDecidesWhetherToGoOn) {
+  // The server cannot create a folder below a target folder that does not exist.
+  temp_.Write("local/t/f", "f");
+  const CliRun abort = Cli({"--json", "put", Server(), (Local() / "t").string(), "C:\\missing"});
+  EXPECT_EQ(abort.exitCode, 1);
+  ASSERT_EQ(abort.lines.size(), 1u);
+  EXPECT_NE(abort.lines[0].find("\"result\":2"), std::string::npos) << abort.lines[0];
+  EXPECT_EQ(abort.lines[0].find("Unable to create the file"), std::string::npos);
+
+  const CliRun go = Cli({"--json", "put", Server(), (Local() / "t").string(), "C:\\missing",
+                         "--on-error", "continue"});
+  EXPECT_EQ(go.exitCode, 1) << "the file could not be created either";
+  ASSERT_EQ(go.lines.size(), 1u);
+  EXPECT_NE(go.lines[0].find("\"result\":0"), std::string::npos) << go.lines[0];
+  EXPECT_NE(go.lines[0].find("Unable to create the file: C:\\\\missing\\\\t\\\\f"),
+            std::string::npos)
+      << go.lines[0];
+  EXPECT_FALSE(fs::exists(Root() / "missing"));
+}
+
+TEST_F(CliFileTest, MovesDeleteTheSourcesThatArrived) {
+  temp_.Write("local/m1", "1");
+  temp_.Write("local/m2", "2");
+  const CliRun up =
+      Cli({"mv-put", Server(), (Local() / "m1").string(), (Local() / "m2").string(), "C:\\"});
+  EXPECT_EQ(up.exitCode, 0) << up.All();
+  EXPECT_FALSE(fs::exists(Local() / "m1"));
+  EXPECT_EQ(ReadFileBytes(Root() / "m2"), "2");
+  const CliRun down = Cli({"mv-get", Server(), "C:\\m1", "C:\\m2", Local().string()});
+  EXPECT_EQ(down.exitCode, 0) << down.All();
+  EXPECT_FALSE(fs::exists(Root() / "m1"));
+  EXPECT_EQ(ReadFileBytes(Local() / "m1"), "1");
+  EXPECT_TRUE(down.Has("Moving completed.")) << down.All();
+}
+
+TEST_F(CliFileTest, FolderCommands) {
+  EXPECT_EQ(Cli({"mkdir", Server(), "C:\\new"}).exitCode, 0);
+  EXPECT_TRUE(fs::is_directory(Root() / "new"));
+  EXPECT_EQ(Cli({"mkdir", Server(), "C:\\new"}).exitCode, 1) << "it exists";
+  const CliRun renamed = Cli({"--json", "rename", Server(), "C:\\new", "C:\\newer"});
+  EXPECT_EQ(renamed.exitCode, 0);
+  EXPECT_EQ(renamed.lines, std::vector<std::string>{"{\"rename\":{\"done\":true,\"reply\":0}}"});
+  EXPECT_TRUE(fs::is_directory(Root() / "newer"));
+  const CliRun removed = Cli({"rm", Server(), "C:\\newer", "C:\\src\\a.txt"});
+  EXPECT_EQ(removed.exitCode, 0) << removed.All();
+  EXPECT_FALSE(fs::exists(Root() / "newer"));
+  EXPECT_FALSE(fs::exists(Root() / "src/a.txt"));
+  EXPECT_EQ(Cli({"rm", Server(), "C:\\nothing"}).exitCode, 1) << "not on the server";
+}
+
+TEST_F(CliFileTest, ExitStatuses) {
+  const fs::path wrong = temp_.Write("wrong", "nope\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool withPassword;
+    int exitCode;
+  } cases[] = {
+      {"usage: a bad --overwrite",
+       {"get", Server(), "C:\\src\\a.txt", Local().string(), "--overwrite", "maybe"},
+       true,
+       2},
+      {"usage: paths in two folders",
+       {"get", Server(), "C:\\src\\a.txt", "C:\\x\\y", Local().string()},
+       true,
+       2},
+      {"usage: too few arguments", {"put", Server(), "C:\\"}, true, 2},
+      {"a local folder that is not one",
+       {"get", Server(), "C:\\src\\a.txt", (Local() / "no").string()},
+       true,
+       1},
+      {"logon refused", {"ls", Server(), "C:\\", "--password-file", wrong.string()}, false, 4},
+      {"not reachable", {"ls", "127.0.0.1:1", "C:\\"}, true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Cli(c.arguments, c.withPassword).exitCode, c.exitCode);
+  }
+}
+
+}  // namespace
+}  // namespace qrv
