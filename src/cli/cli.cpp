@@ -14,6 +14,7 @@
 #include "command_registry.h"
 #include "files/file_commands.h"
 #include "logon/logon_commands.h"
+#include "reach/reach_commands.h"
 
 namespace qrv::cli {
 namespace {
@@ -98,6 +99,7 @@ CommandRegistry& Commands() {
     CommandRegistry commands;
     AddBookCommands(commands);
     AddLogonCommands(commands);
+    AddReachCommands(commands);
     AddFileCommands(commands);
     return commands;
   }();

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 
-#include "addressbook/entry_status.h"
 
 namespace qrv {
 

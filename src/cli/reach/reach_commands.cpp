@@ -1,0 +1,14 @@
+// Registering the reachability commands.
+#include "reach/reach_commands.h"
+
+#include "command_registry.h"
+
+namespace qrv::cli {
+
+void AddReachCommands(CommandRegistry& registry) {
+  registry.Add(MakePingCommand());
+  registry.Add(MakeWolCommand());
+  registry.Add(MakeRouteCommand());
+}
+
+}  // namespace qrv::cli
