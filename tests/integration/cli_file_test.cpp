@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "platform/child_process.h"
 #include "server_process.h"
 #include "temp_folder.h"
@@ -20,20 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFileBytes;
 
-struct CliRun {
-  int exitCode = -1;
-  std::vector<std::string> lines;  // standard output
-
-  bool Has(const std::string& line) const {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  std::string All() const {
-    std::string all;
-    for (const auto& line : lines)
-      all += line + "\n";
-    return all;
-  }
-};
+using CliRun = test::CliRun;
 
 class CliFileTest : public ::testing::Test {
  protected:
@@ -47,13 +35,7 @@ class CliFileTest : public ::testing::Test {
   CliRun Cli(std::vector<std::string> arguments, bool withPassword = true) const {
     arguments.insert(arguments.begin(), {"--data-dir", (temp_.Path() / "data").string()});
     if (withPassword) arguments.insert(arguments.end(), {"--password-file", PasswordFile()});
-    platform::ChildProcess process;
-    process.Start(QUORVANE_CLI_PATH, arguments);
-    CliRun run;
-    while (const auto line = process.ReadLine(std::chrono::seconds(60)))
-      run.lines.push_back(*line);
-    run.exitCode = process.Wait();
-    return run;
+    return test::RunProgram(QUORVANE_CLI_PATH, arguments);
   }
   std::string PasswordFile() const { return (temp_.Path() / "pw").string(); }
   std::string Server() const { return server_->Host() + ":" + std::to_string(server_->Port()); }

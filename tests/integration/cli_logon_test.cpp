@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addressbook/options_store.h"
+#include "cli_run.h"
 #include "platform/child_process.h"
 #include "platform/tcp_socket.h"
 #include "server_process.h"
@@ -16,32 +17,13 @@
 namespace qrv {
 namespace {
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::vector<std::string> lines;  // standard output
-
-  bool Has(const std::string& line) const {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  std::string All() const {
-    std::string all;
-    for (const auto& line : lines)
-      all += line + "\n";
-    return all;
-  }
-};
+using CliRun = test::CliRun;
 
 class CliLogonTest : public ::testing::Test {
  protected:
-  ProgramRun Cli(std::vector<std::string> arguments) const {
+  CliRun Cli(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"--data-dir", Data()});
-    platform::ChildProcess process;
-    process.Start(QUORVANE_CLI_PATH, arguments);
-    ProgramRun run;
-    while (const auto line = process.ReadLine(std::chrono::seconds(60)))
-      run.lines.push_back(*line);
-    run.exitCode = process.Wait();
-    return run;
+    return test::RunProgram(QUORVANE_CLI_PATH, arguments);
   }
   std::string Data() const { return (temp_.Path() / "data").string(); }
   static std::string Address(const test::ServerProcess& server) {
@@ -65,7 +47,7 @@ class CliLogonTest : public ::testing::Test {
                                           PasswordFile(password),
                                           "--save-password"};
     if (!cascadeHost.empty()) arguments.insert(arguments.end(), {"--cascade-host", cascadeHost});
-    const ProgramRun added = Cli(arguments);
+    const CliRun added = Cli(arguments);
     EXPECT_EQ(added.exitCode, 0);
     return added.lines.empty() ? std::string() : added.lines[0];
   }
@@ -82,7 +64,7 @@ TEST_F(CliLogonTest, LogonPrintsTheVersionsAndTheCipher) {
     SCOPED_TRACE(std::string("level ") + c.level);
     test::ServerProcess server(
         {"--password", "pw", "--security-level", c.level, "--version", "4200"});
-    const ProgramRun run = Cli({"logon", Address(server), "--password-file", PasswordFile("pw")});
+    const CliRun run = Cli({"logon", Address(server), "--password-file", PasswordFile("pw")});
     EXPECT_EQ(run.exitCode, 0) << run.All();
     EXPECT_TRUE(run.Has("server version: 4200")) << run.All();
     EXPECT_TRUE(run.Has("protocol version: 1")) << run.All();
@@ -114,7 +96,7 @@ TEST_F(CliLogonTest, ExitStatusesOfLogonsThatFail) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProgramRun run = Cli(c.arguments);
+    const CliRun run = Cli(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.All();
   }
 }
@@ -130,13 +112,13 @@ TEST_F(CliLogonTest, TheOptionRefusesWeakEncryption) {
 
 TEST_F(CliLogonTest, StatusReportsWithoutLoggingOn) {
   test::ServerProcess server({"--password", "pw", "--version", "4150"});
-  const ProgramRun text = Cli({"status", Address(server)});
+  const CliRun text = Cli({"status", Address(server)});
   EXPECT_EQ(text.exitCode, 0) << text.All();
   EXPECT_TRUE(text.Has("reachable: yes")) << text.All();
   EXPECT_TRUE(text.Has("logged on: no")) << text.All();
   EXPECT_TRUE(text.Has("server version: 4150")) << text.All();
 
-  const ProgramRun json = Cli({"--json", "status", Address(server)});
+  const CliRun json = Cli({"--json", "status", Address(server)});
   ASSERT_EQ(json.lines.size(), 1u) << json.All();
   for (const char* part : {"\"reachable\":true", "\"logged_on\":false", "\"server_version\":4150",
                            "\"protocol_version\":1"}) {
@@ -155,7 +137,7 @@ TEST_F(CliLogonTest, LogonThroughATwoHopCascade) {
   Add("H1", hop1, "pw-h1", "H2");
   Add("T", target, "unused", "H1");
 
-  const ProgramRun run = Cli({"logon", "T", "--password-file", PasswordFile("pw-t")});
+  const CliRun run = Cli({"logon", "T", "--password-file", PasswordFile("pw-t")});
   EXPECT_EQ(run.exitCode, 0) << run.All();
   EXPECT_EQ(run.lines, (std::vector<std::string>{"hop \"H2\": logged on", "hop \"H1\": logged on",
                                                  "logged on: T", "server version: 4200",
@@ -163,7 +145,7 @@ TEST_F(CliLogonTest, LogonThroughATwoHopCascade) {
 
   Add("H1 wrong", hop1, "not-pw-h1", "H2");
   Add("T2", target, "pw-t", "H1 wrong");
-  const ProgramRun refused = Cli({"logon", "T2"});
+  const CliRun refused = Cli({"logon", "T2"});
   EXPECT_EQ(refused.exitCode, 4) << refused.All();
 }
 

@@ -6,25 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "platform/child_process.h"
 #include "temp_folder.h"
 
 namespace qrv {
 namespace {
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::vector<std::string> lines;  // standard output
-};
+using CliRun = test::CliRun;
 
-ProgramRun RunCli(const std::vector<std::string>& arguments) {
-  platform::ChildProcess process;
-  process.Start(QUORVANE_CLI_PATH, arguments);
-  ProgramRun run;
-  while (const auto line = process.ReadLine(std::chrono::seconds(20)))
-    run.lines.push_back(*line);
-  run.exitCode = process.Wait();
-  return run;
+CliRun RunCli(const std::vector<std::string>& arguments) {
+  return test::RunProgram(QUORVANE_CLI_PATH, arguments);
 }
 
 TEST(CliProcessTest, AScriptAddsListsAndRemovesAnEntry) {
@@ -32,14 +24,14 @@ TEST(CliProcessTest, AScriptAddsListsAndRemovesAnEntry) {
   const std::string data = (temp.Path() / "data").string();
   const auto passwordFile = temp.Write("pw.txt", "not shown\n");
 
-  const ProgramRun added =
+  const CliRun added =
       RunCli({"--data-dir", data, "book", "add", "--caption", "Lab PC", "--host", "127.0.0.5",
               "--password-file", passwordFile.string(), "--save-password"});
   ASSERT_EQ(added.exitCode, 0);
   ASSERT_EQ(added.lines.size(), 1u);
   const std::string id = added.lines[0];
 
-  const ProgramRun listed = RunCli({"--data-dir", data, "--json", "book", "list"});
+  const CliRun listed = RunCli({"--data-dir", data, "--json", "book", "list"});
   EXPECT_EQ(listed.exitCode, 0);
   ASSERT_EQ(listed.lines.size(), 1u);
   EXPECT_NE(listed.lines[0].find("\"internal_id\":\"" + id + "\""), std::string::npos);

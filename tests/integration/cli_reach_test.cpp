@@ -6,38 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "platform/child_process.h"
 #include "temp_folder.h"
 
 namespace qrv {
 namespace {
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::vector<std::string> lines;  // standard output
-};
+using CliRun = test::CliRun;
 
-ProgramRun RunCli(const std::vector<std::string>& arguments) {
-  platform::ChildProcess process;
-  process.Start(QUORVANE_CLI_PATH, arguments);
-  ProgramRun run;
-  while (const auto line = process.ReadLine(std::chrono::seconds(20)))
-    run.lines.push_back(*line);
-  run.exitCode = process.Wait();
-  return run;
+CliRun RunCli(const std::vector<std::string>& arguments) {
+  return test::RunProgram(QUORVANE_CLI_PATH, arguments);
 }
 
 TEST(CliReachTest, RouteShowsACascadeAndTheHopsThatNeedALogon) {
   testing::TempFolder temp;
   const std::string data = (temp.Path() / "data").string();
-  const ProgramRun hop = RunCli({"--data-dir", data, "book", "add", "--caption", "Gateway",
-                                 "--host", "127.0.0.3", "--port", "5651"});
+  const CliRun hop = RunCli({"--data-dir", data, "book", "add", "--caption", "Gateway", "--host",
+                             "127.0.0.3", "--port", "5651"});
   ASSERT_EQ(hop.exitCode, 0);
-  const ProgramRun target = RunCli({"--data-dir", data, "book", "add", "--caption", "Lab PC",
-                                    "--host", "127.0.0.5", "--cascade-host", "Gateway"});
+  const CliRun target = RunCli({"--data-dir", data, "book", "add", "--caption", "Lab PC", "--host",
+                                "127.0.0.5", "--cascade-host", "Gateway"});
   ASSERT_EQ(target.exitCode, 0);
 
-  const ProgramRun route = RunCli({"--data-dir", data, "route", "Lab PC"});
+  const CliRun route = RunCli({"--data-dir", data, "route", "Lab PC"});
   ASSERT_EQ(route.exitCode, 0);
   ASSERT_EQ(route.lines.size(), 3u);
   EXPECT_EQ(route.lines[0], "cascade to 127.0.0.3:5651");
@@ -46,7 +38,7 @@ TEST(CliReachTest, RouteShowsACascadeAndTheHopsThatNeedALogon) {
   EXPECT_NE(route.lines[2].find("127.0.0.3:5651 (" + hop.lines[0] + ") needs logon"),
             std::string::npos);
 
-  const ProgramRun direct = RunCli({"--data-dir", data, "route", "Gateway"});
+  const CliRun direct = RunCli({"--data-dir", data, "route", "Gateway"});
   ASSERT_EQ(direct.exitCode, 0);
   EXPECT_EQ(direct.lines[0], "direct to 127.0.0.3:5651");
 }
