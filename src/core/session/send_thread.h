@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,12 +71,28 @@ class TSendThread {
   std::string FErrorText;  // why bError is set, for logs
 
  private:
+  // What the thread copies from its record at creation, under the record's lock.
+  struct RecordCopy {
+    SessionKeyHandle key;
+    std::string host;
+    std::string connectionId;
+    std::string peerIp;
+  };
+  static RecordCopy CopyOf(const TQRVConnection& record);
+  TSendThread(RecordCopy copy, ConnectionPtr AConnection, std::vector<std::uint8_t> AData,
+              int APort, const RouteEnvironment& route);
+  // Waits kZeroPause, or less when stopped.
   void Pause();
 
   const RouteEnvironment& route_;
   TcpStream stream_;
+  std::mutex pauseMutex_;
+  std::condition_variable pauseWake_;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> finished_{false};
+  // Cleared by the destructor (on the main thread), so a termination handler still queued
+  // there finds the thread gone instead of touching freed memory.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::thread thread_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,8 @@ class TUpgradeThread {
  private:
   const RouteEnvironment& route_;
   TcpStream stream_;
+  // Cleared by the destructor, so a termination handler still queued finds the thread gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::thread thread_;
 };
 
