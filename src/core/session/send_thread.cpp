@@ -86,6 +86,11 @@ void TSendThread::Run() noexcept {
     }
     PeerIP = stream_.PeerAddress();
     Converse(stream_);
+  } catch (const Error& error) {
+    bError = true;
+    FErrorKind = error.Kind();
+    FErrorText = error.what();
+    Log(LogLevel::kInfo, "command channel: " + FErrorText);
   } catch (const std::exception& error) {
     bError = true;
     FErrorText = error.what();

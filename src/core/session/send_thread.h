@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "addressbook/connection.h"
+#include "base/error.h"
 #include "session/server_route.h"
 #include "wire/byte_buffer.h"
 #include "wire/byte_stream.h"
@@ -68,7 +70,8 @@ class TSendThread {
   bool bDataExists = false;
   bool bError = true;  // cleared when the exchange completes
   std::string PeerIP;
-  std::string FErrorText;  // why bError is set, for logs
+  std::optional<ErrorKind> FErrorKind;  // why bError is set, when an Error said so
+  std::string FErrorText;               // why bError is set, for logs
 
  private:
   // What the thread copies from its record at creation, under the record's lock.
