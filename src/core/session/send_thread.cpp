@@ -26,7 +26,9 @@ TSendThread::RecordCopy TSendThread::CopyOf(const TQRVConnection& record) {
 
 TSendThread::TSendThread(ConnectionPtr AConnection, std::vector<std::uint8_t> AData, int APort,
                          const RouteEnvironment& route)
-    : TSendThread(CopyOf(*AConnection), std::move(AConnection), std::move(AData), APort, route) {}
+    // The record is passed on by copy: the order in which arguments are evaluated is not
+    // fixed, and CopyOf must see it.
+    : TSendThread(CopyOf(*AConnection), AConnection, std::move(AData), APort, route) {}
 
 TSendThread::TSendThread(RecordCopy copy, ConnectionPtr AConnection,
                          std::vector<std::uint8_t> AData, int APort, const RouteEnvironment& route)

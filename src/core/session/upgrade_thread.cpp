@@ -79,6 +79,10 @@ void TUpgradeThread::Run() noexcept {
       throw Error(ErrorKind::kConnectionFailed, std::string(kMakeConnectionError));
     }
     Converse(stream_, key, connectionId);
+  } catch (const Error& error) {
+    FErrorKind = error.Kind();
+    FErrorText = error.what();
+    Log(LogLevel::kInfo, "server upgrade: " + FErrorText);
   } catch (const std::exception& error) {
     FErrorText = error.what();
     Log(LogLevel::kInfo, "server upgrade: " + FErrorText);

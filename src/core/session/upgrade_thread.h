@@ -6,11 +6,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "addressbook/connection.h"
+#include "base/error.h"
 #include "session/server_route.h"
 #include "wire/byte_stream.h"
 #include "wire/main_thread.h"
@@ -52,8 +54,9 @@ class TUpgradeThread {
   bool FConnectionError = true;  // cleared when the exchange completes as the action needs
   bool FWrongProtocol = false;   // the server did not accept session code 7
   bool FUninstallError = false;
-  std::size_t FFilesSent = 0;  // files the server acknowledged
-  std::string FErrorText;      // what ended the session early, for logs
+  std::size_t FFilesSent = 0;           // files the server acknowledged
+  std::optional<ErrorKind> FErrorKind;  // what ended the session early, when an Error said
+  std::string FErrorText;               // what ended the session early, for logs
 
  private:
   const RouteEnvironment& route_;
