@@ -16,7 +16,8 @@ struct AcceptedAccount {
 
 // Reads the console's tokens and answers each but the last with the next challenge; when
 // the exchange completes or fails, sends the answer (1 = accepted, 0 = refused). A console
-// that gives up closes the connection, which ends this with Error(kConnectionClosed).
+// that gives up closes the connection: refused, nothing sent. Throws Error for any other
+// failure of the stream.
 AcceptedAccount AcceptWindowsLogon(IByteStream& stream, const SessionKeyHandle& key);
 
 }  // namespace qrv::server

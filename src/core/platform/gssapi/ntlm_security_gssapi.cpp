@@ -5,6 +5,7 @@
 #include <gssapi/gssapi_ext.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/ntlm_security.h"
@@ -172,6 +173,8 @@ class GssContext final : public INtlmContext {
     if (GSS_ERROR(gss_display_name(&minor, name.Get(), &text, nullptr))) return {};
     std::string result(static_cast<const char*>(text.value), text.length);
     gss_release_buffer(&minor, &text);
+    // The mechanism counts the terminating NUL in the length.
+    result.resize(std::min(result.size(), result.find('\0')));
     return result;
   }
 
