@@ -27,14 +27,13 @@ WindowsLogonResult RunWindowsLogon(IByteStream& stream, const SessionKeyHandle& 
     if (step.status == platform::NtlmStatus::kFailed) {
       return {false, "the Windows logon failed: " + step.error};
     }
-    if (!step.token.empty() && !SendNtlmToken(stream, key, step.token)) {
+    // The server waits for a token after every round, the last one included: a round
+    // without one would leave it waiting for nothing.
+    if (step.token.empty()) return {false, "the Windows logon produced no token to send"};
+    if (!SendNtlmToken(stream, key, step.token)) {
       return {false, "an NTLM token could not be encrypted"};
     }
     if (step.status == platform::NtlmStatus::kComplete) return {true, {}};
-    if (step.token.empty()) {
-      // The server would wait for a token that never comes.
-      return {false, "the Windows logon produced no token to send"};
-    }
   }
 }
 
