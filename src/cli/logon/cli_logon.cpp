@@ -93,11 +93,17 @@ LogonRun CliLogon::Run(const ConnectionPtr& entry, const std::optional<std::stri
 
 void CliLogon::RememberAccount(const ConnectionPtr& entry, bool listsChanged) {
   OptionsStore& options = context_.WritableStore();
-  for (const auto& [option, name] : {std::pair{kOptRemoteUserList, &account_->user},
-                                     std::pair{kOptRemoteDomainList, &account_->domain}}) {
-    const std::string list = RememberAccountName(options.ReadText(option), *name);
-    if (list != options.ReadText(option) && !options.WriteOption(option, std::string_view(list))) {
-      context_.Warn("the option " + std::to_string(option) + " could not be saved");
+  const struct {
+    Option option;
+    const char* optionName;
+    const std::string& name;
+  } lists[] = {{kOptRemoteUserList, "optRemoteUserList", account_->user},
+               {kOptRemoteDomainList, "optRemoteDomainList", account_->domain}};
+  for (const auto& list : lists) {
+    const std::string before = options.ReadText(list.option);
+    const std::string after = RememberAccountName(before, list.name);
+    if (after != before && !options.WriteOption(list.option, std::string_view(after))) {
+      context_.Warn(std::string("the option \"") + list.optionName + "\" could not be saved");
     }
   }
   TQRVConnectionManager& book = context_.AddressBook();

@@ -193,7 +193,13 @@ void TAuthThread::KeyExchange(IByteStream& stream, SessionCipher cipher) {
 void TAuthThread::WindowsLogon(IByteStream& stream, const SessionKeyHandle& key) {
   std::optional<platform::NtlmAccount> account;
   if (!FAuthUser.empty()) account = platform::NtlmAccount{FAuthUser, FAuthDomain, FAuthPassword};
-  const WindowsLogonResult result = RunWindowsLogon(stream, key, account, environment_.startNtlm);
+  WindowsLogonResult result;
+  try {
+    result = RunWindowsLogon(stream, key, account, environment_.startNtlm);
+  } catch (...) {
+    if (account) Wipe(account->password);
+    throw;
+  }
   if (account) Wipe(account->password);
   if (result.complete && ReceiveInteger(stream) == kLogonAccepted) {
     LogedOn = true;
