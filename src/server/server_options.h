@@ -25,6 +25,13 @@ struct ServerOptions {
   std::string fileRoot;     // the folder file-transfer sessions serve; empty: none
   bool posixPaths = false;  // present it as "/" instead of the drive "C:\"
   FaultPlan faults;
+  // Screen sessions: the synthetic desktop's size, an answer to the session code that ends
+  // the session at once (1 busy, 2 not authorised; 0 none), and a server that goes silent
+  // after the negotiation.
+  int screenWidth = 1024;
+  int screenHeight = 768;
+  std::int32_t screenAnswer = 0;
+  bool screenStall = false;
 };
 
 struct ParsedServerOptions {
