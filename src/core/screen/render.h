@@ -114,6 +114,8 @@ class TRender {
   // --- The event double buffer.
   // Appends one event to the buffer producers fill and wakes the sender. Any thread.
   void AddEvent(const TQRVEvent& AEvent);
+  // Appends several events at once: they travel in one block.
+  void AddEvents(const std::vector<TQRVEvent>& events);
   // Takes the pending events: flips FCurrentEventBuffer under FEventLocker and hands over
   // the half that was being filled, in the order the events were added. Any thread.
   std::vector<std::uint8_t> TakeEvents();

@@ -15,6 +15,15 @@ void TRender::AddEvent(const TQRVEvent& AEvent) {
   eventAdded_.notify_all();
 }
 
+void TRender::AddEvents(const std::vector<TQRVEvent>& events) {
+  {
+    std::scoped_lock lock(FEventLocker);
+    for (const TQRVEvent& event : events)
+      AppendEvent(FmsEvents[FCurrentEventBuffer], event);
+  }
+  eventAdded_.notify_all();
+}
+
 std::vector<std::uint8_t> TRender::TakeEvents() {
   std::vector<std::uint8_t> taken;
   std::scoped_lock lock(FEventLocker);
@@ -163,10 +172,12 @@ void TRender::SendChacheMode() {
 }
 
 void TRender::SendKeyCombination(const std::vector<std::uint32_t>& virtualKeys) {
+  std::vector<TQRVEvent> events;
   for (const std::uint32_t key : virtualKeys)
-    AddEvent(KeyEvent(key, KeyDownFlags(key)));
+    events.push_back(KeyEvent(key, KeyDownFlags(key)));
   for (const std::uint32_t key : virtualKeys)
-    AddEvent(KeyEvent(key, KeyUpFlags(key)));
+    events.push_back(KeyEvent(key, KeyUpFlags(key)));
+  AddEvents(events);
 }
 
 void TRender::SetNewPixelFormat(bool ASendEvent) {
