@@ -139,6 +139,17 @@ std::optional<std::vector<KeyStroke>> KeyStrokesForText(std::string_view text, s
   return strokes;
 }
 
+std::vector<TQRVEvent> KeyEventsForStrokes(const std::vector<KeyStroke>& strokes) {
+  std::vector<TQRVEvent> events;
+  for (const KeyStroke& stroke : strokes) {
+    if (stroke.shift) events.push_back(KeyEvent(kVkShift, kKeyPress));
+    events.push_back(KeyEvent(stroke.virtualKey, KeyDownFlags(stroke.virtualKey)));
+    events.push_back(KeyEvent(stroke.virtualKey, KeyUpFlags(stroke.virtualKey)));
+    if (stroke.shift) events.push_back(KeyEvent(kVkShift, kKeyRelease));
+  }
+  return events;
+}
+
 char CharacterOfKey(std::uint32_t virtualKey, bool shift) noexcept {
   if (virtualKey >= 'A' && virtualKey <= 'Z') {
     return static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');

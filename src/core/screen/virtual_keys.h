@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/render_event.h"
+
 namespace qrv {
 
 // Virtual-key codes the console itself names.
@@ -198,6 +200,10 @@ struct KeyStroke {
 // its byte offset.
 std::optional<std::vector<KeyStroke>> KeyStrokesForText(std::string_view text,
                                                         std::size_t* badAt = nullptr);
+
+// The key events that type the strokes: each key pressed and released, inside a press and
+// release of Shift where the stroke needs it.
+std::vector<TQRVEvent> KeyEventsForStrokes(const std::vector<KeyStroke>& strokes);
 
 // The character a key stroke types on a US layout, or 0 for none (the inverse, for the
 // server peer's text window).
