@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ make cmake ninja-build pkg-config
   # libraries of the core
-  libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev
+  libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev libpng-dev
   # the console's windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # tests, benchmarks and the fuzz targets (libFuzzer comes with clang's runtime)

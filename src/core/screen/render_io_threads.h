@@ -82,17 +82,19 @@ class TRenderOutputThread {
  public:
   TRenderOutputThread(TcpStream& socket, TIOSynchronizer& synchronizer, SessionKeyHandle key,
                       TRender& render, const std::atomic<bool>& paused,
-                      std::chrono::milliseconds keepAlive);
+                      std::chrono::milliseconds keepAlive,
+                      std::atomic<std::uint64_t>& eventBlocksSent);
   ~TRenderOutputThread();
 
   void Start(std::function<void()> onEnd);
   void Terminate();
   void Join();
   bool Ended() const noexcept { return ended_.load(); }
-  std::uint64_t EventBlocksSent() const noexcept { return eventBlocks_.load(); }
 
  private:
   void Execute(std::stop_token stop);
+  // Sends the pending events as one block; false when there were none.
+  bool SendPendingEvents(ByteBuffer& packed);
 
   TcpStream& FSocket;
   TIOSynchronizer& FSynchronizer;
@@ -102,7 +104,7 @@ class TRenderOutputThread {
   std::chrono::milliseconds keepAlive_;
   std::function<void()> onEnd_;
   std::atomic<bool> ended_{false};
-  std::atomic<std::uint64_t> eventBlocks_{0};
+  std::atomic<std::uint64_t>& eventBlocks_;
   std::jthread thread_;
 };
 

@@ -10,6 +10,8 @@ namespace qrv::server {
 ScreenHandler::ScreenHandler(std::shared_ptr<ScreenSessions> sessions)
     : sessions_(std::move(sessions)) {}
 
+ScreenHandler::~ScreenHandler() = default;
+
 std::string ScreenHandler::Serve(SessionContext& context) {
   const std::string connectionId = ReceiveLine(context.stream);
   const std::shared_ptr<ScreenSessionRecord> record =
@@ -25,7 +27,16 @@ std::string ScreenHandler::Serve(SessionContext& context) {
     record->Update([](ScreenSessionState& s) { s.closed = true; });
     return answer == 1 ? "screen: answered busy" : "screen: answered not authorised";
   }
-  ScreenSession session(context, key, *record);
+  SharedDesktop* desktop = nullptr;
+  {
+    std::scoped_lock lock(desktopMutex_);
+    if (!desktop_) {
+      desktop_ = std::make_unique<SharedDesktop>(context.options.screenWidth,
+                                                 context.options.screenHeight);
+    }
+    desktop = desktop_.get();
+  }
+  ScreenSession session(context, key, *record, *desktop);
   std::string outcome;
   try {
     if (legacy) {

@@ -4,20 +4,26 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "screen_sessions.h"
 #include "session_context.h"
 
 namespace qrv::server {
 
+struct SharedDesktop;
+
 class ScreenHandler final : public ISessionHandler {
  public:
   // `sessions` (optional) receives a record of every session served.
   explicit ScreenHandler(std::shared_ptr<ScreenSessions> sessions = nullptr);
+  ~ScreenHandler() override;
   std::string Serve(SessionContext& context) override;
 
  private:
   std::shared_ptr<ScreenSessions> sessions_;
+  std::mutex desktopMutex_;
+  std::unique_ptr<SharedDesktop> desktop_;  // made by the first session
 };
 
 }  // namespace qrv::server

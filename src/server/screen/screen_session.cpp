@@ -36,11 +36,12 @@ std::chrono::milliseconds FrameInterval(std::int32_t cpuUsage, std::int32_t fps)
 }
 
 ScreenSession::ScreenSession(SessionContext& context, SessionKeyHandle key,
-                             ScreenSessionRecord& record)
+                             ScreenSessionRecord& record, SharedDesktop& shared)
     : context_(context),
       key_(std::move(key)),
       record_(record),
-      desktop_(context.options.screenWidth, context.options.screenHeight) {}
+      mutex_(shared.mutex),
+      desktop_(shared.desktop) {}
 
 void ScreenSession::Configure(int bits, std::int32_t cpuUsage, std::int32_t fps,
                               std::uint32_t flags, std::int32_t cacheMode) {

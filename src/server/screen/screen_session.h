@@ -22,9 +22,18 @@ namespace qrv::server {
 // 2 (high) sends as fast as the connection takes them, 1 ten and 0 four frames a second.
 std::chrono::milliseconds FrameInterval(std::int32_t cpuUsage, std::int32_t fps) noexcept;
 
+// The desktop all screen sessions of one server show: input from one session is seen by the
+// next (text typed in one session appears in the next one's screenshot).
+struct SharedDesktop {
+  SharedDesktop(int width, int height) : desktop(width, height) {}
+  std::mutex mutex;  // guards the desktop and the encoder and pacing of every session
+  SyntheticDesktop desktop;
+};
+
 class ScreenSession {
  public:
-  ScreenSession(SessionContext& context, SessionKeyHandle key, ScreenSessionRecord& record);
+  ScreenSession(SessionContext& context, SessionKeyHandle key, ScreenSessionRecord& record,
+                SharedDesktop& shared);
 
   void ServeCurrent();
   void ServeLegacy();
@@ -44,9 +53,9 @@ class ScreenSession {
   SessionContext& context_;
   SessionKeyHandle key_;
   ScreenSessionRecord& record_;
-  std::mutex mutex_;  // guards everything below
+  std::mutex& mutex_;  // the shared desktop's: guards everything below
   std::condition_variable_any wake_;
-  SyntheticDesktop desktop_;
+  SyntheticDesktop& desktop_;
   std::unique_ptr<ScreenEncoder> encoder_;
   std::chrono::milliseconds interval_{40};
   std::int32_t cpuUsage_ = 3;
