@@ -15,6 +15,7 @@
 #include "files/file_commands.h"
 #include "logon/logon_commands.h"
 #include "reach/reach_commands.h"
+#include "screen/screen_commands.h"
 
 namespace qrv::cli {
 namespace {
@@ -101,6 +102,7 @@ CommandRegistry& Commands() {
     AddLogonCommands(commands);
     AddReachCommands(commands);
     AddFileCommands(commands);
+    AddScreenCommands(commands);
     return commands;
   }();
   return registry;
