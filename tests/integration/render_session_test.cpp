@@ -3,6 +3,7 @@
 
 #include "render_session_fixture.h"
 #include "screen/render_error.h"
+#include "screen/screen_session.h"
 #include "screen/synthetic_desktop.h"
 #include "screen/virtual_keys.h"
 
@@ -164,8 +165,43 @@ TEST_P(RenderSessionTest, EverySessionColourDepthIsServedAndDrawn) {
     EXPECT_EQ(Session(i)->Snapshot().depth, Legacy() ? served[i] : current[i]) << i;
 }
 
+TEST_P(RenderSessionTest, TheConsoleShowsExactlyWhatTheServerSentAtEveryDepthAndCacheMode) {
+  StartServer(GetParam());
+  std::size_t n = 0;
+  for (const int cacheMode : {0, 1}) {
+    for (const int colorDepth : {1, 2, 3, 4, 5, 6}) {
+      SCOPED_TRACE("cache mode " + std::to_string(cacheMode) + ", colour depth " +
+                   std::to_string(colorDepth));
+      connection_->ColorDepth = colorDepth;
+      connection_->FChacheMode = cacheMode;
+      StartSession();
+      ASSERT_TRUE(WaitForBlocks(6));  // windows have moved, opened or closed by now
+      thread_->SetPaused(true);
+      const auto session = Session(n++);
+      ASSERT_TRUE(session->WaitUntil(
+          [](const ScreenSessionState& s) { return !s.pauseValues.empty(); }, kPatience));
+      // Paused, the server sends at most the frame it was making; once the console has
+      // applied every frame sent, both show the same picture.
+      const auto same = [&] {
+        const ScreenSessionState state = session->Snapshot();
+        if (thread_->BlocksApplied() != state.framesSent) return false;
+        std::scoped_lock lock(render_->FRenderLocker);
+        return server::PictureDigest(render_->FbmpMem) == state.pictureDigest;
+      };
+      const auto deadline = std::chrono::steady_clock::now() + kPatience;
+      while (!same() && std::chrono::steady_clock::now() < deadline)
+        mainThread_.RunUntil(same, std::chrono::milliseconds(20));
+      EXPECT_TRUE(same()) << thread_->BlocksApplied() << " of " << session->Snapshot().framesSent
+                          << " frames applied";
+      CloseSession();
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothGenerations, RenderSessionTest,
-                         ::testing::Values(kCurrentServer, kLegacyServer), [](const auto& generation) {
+                         ::testing::Values(kCurrentServer, kLegacyServer),
+                         [](const auto& generation) {
                            return generation.param < kFirstFullDuplexServer ? "Legacy" : "Current";
                          });
 

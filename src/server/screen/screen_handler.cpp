@@ -36,7 +36,7 @@ std::string ScreenHandler::Serve(SessionContext& context) {
     }
     desktop = desktop_.get();
   }
-  ScreenSession session(context, key, *record, *desktop);
+  ScreenSession session(context, key, *record, *desktop, sessions_ != nullptr);
   std::string outcome;
   try {
     if (legacy) {

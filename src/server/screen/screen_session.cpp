@@ -22,6 +22,17 @@ constexpr std::chrono::milliseconds kPausedCycle{100};
 
 }  // namespace
 
+std::uint64_t PictureDigest(const Bitmap& picture) noexcept {
+  std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
+  for (int y = 0; y < picture.Height(); ++y) {
+    const std::uint32_t* row = picture.Row(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      digest = (digest ^ (row[x] & 0x00FFFFFFu)) * 1099511628211ull;
+    }
+  }
+  return digest;
+}
+
 std::chrono::milliseconds FrameInterval(std::int32_t cpuUsage, std::int32_t fps) noexcept {
   switch (cpuUsage) {
     case 0:
@@ -36,8 +47,9 @@ std::chrono::milliseconds FrameInterval(std::int32_t cpuUsage, std::int32_t fps)
 }
 
 ScreenSession::ScreenSession(SessionContext& context, SessionKeyHandle key,
-                             ScreenSessionRecord& record, SharedDesktop& shared)
-    : context_(context),
+                             ScreenSessionRecord& record, SharedDesktop& shared, bool digests)
+    : digests_(digests),
+      context_(context),
       key_(std::move(key)),
       record_(record),
       mutex_(shared.mutex),
@@ -60,6 +72,11 @@ ByteBuffer ScreenSession::NextFrame() {
     std::scoped_lock lock(mutex_);
     const std::vector<WindowChange> changes = desktop_.Advance();
     block = encoder_->EncodeFrame(desktop_, changes);
+    const std::uint64_t digest = digests_ ? PictureDigest(encoder_->Shadow()) : 0;
+    record_.Update([&](ScreenSessionState& s) {
+      ++s.framesSent;
+      s.pictureDigest = digest;
+    });
   }
   ByteBuffer buffer(block);
   if (!EncryptBlock(key_, buffer)) throw Error(ErrorKind::kCryptoError, "frame did not encrypt");
@@ -129,7 +146,6 @@ void ScreenSession::SendFrames(std::stop_token stop) {
         SendInteger(context_.stream, kRenderMsgUpdate);
         SendBlock(context_.stream, frame);
       }
-      record_.Update([](ScreenSessionState& s) { ++s.framesSent; });
       std::unique_lock lock(mutex_);
       const auto due = std::chrono::steady_clock::now() + interval_;
       wake_.wait_until(lock, stop, due, [] { return false; });
@@ -268,7 +284,6 @@ void ScreenSession::ServeLegacy() {
     } else {
       SendInteger(context_.stream, kPollUpdate);
       SendBlock(context_.stream, NextFrame());
-      record_.Update([](ScreenSessionState& s) { ++s.framesSent; });
       std::chrono::milliseconds interval;
       {
         std::scoped_lock lock(mutex_);

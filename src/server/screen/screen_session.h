@@ -22,6 +22,9 @@ namespace qrv::server {
 // 2 (high) sends as fast as the connection takes them, 1 ten and 0 four frames a second.
 std::chrono::milliseconds FrameInterval(std::int32_t cpuUsage, std::int32_t fps) noexcept;
 
+// A digest of a picture's colours, to tell whether a console shows what the server sent.
+std::uint64_t PictureDigest(const Bitmap& picture) noexcept;
+
 // The desktop all screen sessions of one server show: input from one session is seen by the
 // next (text typed in one session appears in the next one's screenshot).
 struct SharedDesktop {
@@ -32,8 +35,10 @@ struct SharedDesktop {
 
 class ScreenSession {
  public:
+  // With `digests`, every frame records the digest of the picture the console then shows
+  // (a pass over the whole picture: for tests, not for measurements).
   ScreenSession(SessionContext& context, SessionKeyHandle key, ScreenSessionRecord& record,
-                SharedDesktop& shared);
+                SharedDesktop& shared, bool digests);
 
   void ServeCurrent();
   void ServeLegacy();
@@ -50,6 +55,7 @@ class ScreenSession {
   void SendFrames(std::stop_token stop);
   void ReadUntilClosed();
 
+  bool digests_;
   SessionContext& context_;
   SessionKeyHandle key_;
   ScreenSessionRecord& record_;

@@ -33,6 +33,9 @@ struct ScreenSessionState {
   std::vector<std::int32_t> pauseValues;  // 1 paused, 0 resumed, in order
   std::vector<std::vector<TQRVEvent>> eventBlocks;
   std::uint64_t framesSent = 0;
+  // The digest (PictureDigest) of the picture the console shows once it has applied every
+  // frame sent; recorded only for watched sessions.
+  std::uint64_t pictureDigest = 0;
   int depth = 0;  // the colour depth being served
   bool endReceived = false;
   bool closed = false;  // the session is over
