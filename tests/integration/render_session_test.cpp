@@ -150,6 +150,21 @@ TEST_P(RenderSessionTest, ClosingIsPromptAgainstAStalledServer) {
   }
 }
 
+TEST_P(RenderSessionTest, ClosingWhileTheServerHasNotAnsweredIsPromptAndQuiet) {
+  StartServer(GetParam(), [](server::ServerOptions& o) {
+    ASSERT_TRUE(o.faults.Add("session-code:stall:60000"));
+  });
+  StartSession();
+  auto closing = std::async(std::launch::async, [&] {
+    thread_->Terminate();
+    thread_->Join();
+  });
+  ASSERT_EQ(closing.wait_for(kPatience), std::future_status::ready);
+  mainThread_.Drain();
+  EXPECT_TRUE(thread_->Closed());
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_P(RenderSessionTest, EverySessionColourDepthIsServedAndDrawn) {
   StartServer(GetParam());
   for (const int colorDepth : {1, 2, 3, 4, 5, 6}) {

@@ -115,6 +115,7 @@ class TRenderThread {
   std::atomic<int> FErrorCode{0};
   bool errorReported_ = false;
   std::atomic<bool> legacy_{false};
+  std::atomic<bool> exchanging_{false};  // the opening and negotiation are over
   std::atomic<std::uint64_t> blocks_{0};
   std::atomic<std::uint64_t> bytes_{0};
   std::atomic<std::uint64_t> eventBlocks_{0};
