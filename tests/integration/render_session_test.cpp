@@ -135,6 +135,8 @@ TEST_P(RenderSessionTest, ClosingIsPromptAgainstAStalledServer) {
   const auto session = Session();
   ASSERT_TRUE(
       session->WaitUntil([](const ScreenSessionState& s) { return s.negotiated; }, kPatience));
+  // The exchange has begun (a session closed while still opening sends no end code).
+  ASSERT_TRUE(RunUntil([&] { return connects == 1; }));
   auto closing = std::async(std::launch::async, [&] {
     thread_->Terminate();
     thread_->Join();
