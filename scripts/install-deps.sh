@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ make cmake ninja-build pkg-config
   # libraries of the core
-  libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev
+  libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev libpng-dev
   # Windows-account (NTLM) logons: GSS-API and its NTLMSSP mechanism
   libkrb5-dev gss-ntlmssp
   # the console's windows

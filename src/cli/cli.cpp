@@ -16,6 +16,7 @@
 #include "files/file_commands.h"
 #include "logon/logon_commands.h"
 #include "reach/reach_commands.h"
+#include "screen/screen_commands.h"
 
 namespace qrv::cli {
 namespace {
@@ -103,6 +104,7 @@ CommandRegistry& Commands() {
     AddReachCommands(commands);
     AddFileCommands(commands);
     AddControlCommands(commands);
+    AddScreenCommands(commands);
     return commands;
   }();
   return registry;

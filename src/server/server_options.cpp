@@ -44,6 +44,11 @@ constexpr const char* kUsage =
     "  --fault hostile-paths:KIND\n"
     "                          add paths outside the source folder to every download:\n"
     "                          dotdot-backslash, dotdot-slash, other-drive, absolute, unc\n"
+    "  --screen WxH            the synthetic desktop's size (default 1024x768)\n"
+    "  --screen-answer busy|unauthorised\n"
+    "                          answer every screen session so, ending it at once\n"
+    "  --screen-stall          go silent after a screen session's negotiation\n"
+    "  --screen-overlay        offer video overlay to screen sessions\n"
     "  -h, --help              show this help and exit\n";
 
 template <typename T>
@@ -89,6 +94,14 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
       options.posixPaths = true;
       continue;
     }
+    if (arg == "--screen-stall") {
+      options.screenStall = true;
+      continue;
+    }
+    if (arg == "--screen-overlay") {
+      options.screenOverlay = true;
+      continue;
+    }
     if (arg == "--no-version-marker") {
       options.versionMarker = false;
       continue;
@@ -132,6 +145,15 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     } else if (arg == "--upgrade-dir") {
       options.upgradeFolder = value;
       ok = !value.empty();
+    } else if (arg == "--screen") {
+      const std::size_t x = value.find('x');
+      ok = x != std::string::npos && ParseNumber(value.substr(0, x), options.screenWidth) &&
+           ParseNumber(value.substr(x + 1), options.screenHeight) && options.screenWidth >= 64 &&
+           options.screenHeight >= 64 && options.screenWidth <= 8192 &&
+           options.screenHeight <= 8192;
+    } else if (arg == "--screen-answer") {
+      ok = value == "busy" || value == "unauthorised";
+      options.screenAnswer = value == "busy" ? 1 : 2;
     } else if (arg == "--fault") {
       ok = options.faults.Add(value);
     } else {

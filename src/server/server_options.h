@@ -32,6 +32,14 @@ struct ServerOptions {
   std::string journalPath;    // where requested actions are recorded; empty: nowhere
   std::string upgradeFolder;  // where upgrade sessions store files; empty: upgrades refused
   FaultPlan faults;
+  // Screen sessions: the synthetic desktop's size, an answer to the session code that ends
+  // the session at once (1 busy, 2 not authorised; 0 none), and a server that goes silent
+  // after the negotiation.
+  int screenWidth = 1024;
+  int screenHeight = 768;
+  std::int32_t screenAnswer = 0;
+  bool screenStall = false;
+  bool screenOverlay = false;  // offer video overlay in the negotiation
 };
 
 struct ParsedServerOptions {

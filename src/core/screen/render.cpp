@@ -33,6 +33,13 @@ TRender::TRender(int width, int height, PixelFormat pixelFormat) : FbmpMem(width
   FbmpMem.SetFormat(pixelFormat);
 }
 
+TRender::TRender(std::shared_ptr<TQRVConnection> connection, int width, int height)
+    : FbmpMem(width, height), FConnection(std::move(connection)) {
+  SetNewPixelFormat(false);
+}
+
+TRender::~TRender() = default;
+
 void TRender::RenderIt(const Bitmap* ASourceBmp, const Rect& ADestRect, RasterOp AROP,
                        bool AInvalidateOnly, bool ACopyOnly, bool ATransparent) {
   if (FClosing) return;
@@ -85,6 +92,14 @@ void TRender::SetCursor(StandardPointer pointer) {
 
 void TRender::TriggerError(int errorCode) {
   if (FOnRenderError) FOnRenderError(errorCode);
+}
+
+void TRender::TriggerChangeResolution() {
+  if (FOnChangeResolution) FOnChangeResolution();
+}
+
+void TRender::TriggerChangeFlags() {
+  if (FOnChangeFlags) FOnChangeFlags();
 }
 
 }  // namespace qrv

@@ -1,0 +1,66 @@
+// What the screen commands share: the entry and its logon, one remote-screen session on a
+// main thread the command drives itself, and the session's errors as the console words them.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "command_arguments.h"
+#include "lang/language.h"
+#include "logon/cli_logon.h"
+#include "password_input.h"
+#include "platform/ansi_code_page.h"
+#include "screen/render.h"
+#include "screen/render_thread.h"
+#include "wire/main_thread.h"
+
+namespace qrv::cli {
+
+class CliContext;
+
+class CliScreen {
+ public:
+  // Resolves ENTRY (any server), logs on to it and prepares a session in full control or
+  // view only, at the colour depth given (else the entry's own). Throws UsageError for a bad
+  // depth, CliError for an entry or logon that fails.
+  CliScreen(CliContext& context, const CommandArguments& arguments, const std::string& entry,
+            bool fullControl, std::optional<int> depthBits = std::nullopt);
+  ~CliScreen();
+
+  CliScreen(const CliScreen&) = delete;
+  CliScreen& operator=(const CliScreen&) = delete;
+
+  // Starts the session and waits for the first update block. Throws CliError when the
+  // session ends first.
+  void Open();
+  // Runs until `count` update blocks were applied in all, or `duration` has passed.
+  void WaitForBlocks(std::uint64_t count);
+  void WaitFor(std::chrono::milliseconds duration);
+  // Waits until the events queued so far have left for the server.
+  void WaitForEventsSent();
+  // Ends the session (the end-of-session code goes out). Throws CliError when the session
+  // had ended with an error.
+  void Close();
+
+  TRender& Render() { return *render_; }
+  const TRenderThread& Session() const { return *thread_; }
+
+ private:
+  // Throws CliError when the session has ended with an error.
+  void CheckSession();
+  [[noreturn]] void ThrowSessionError(int code);
+
+  CliContext& context_;
+  Language language_;
+  platform::AnsiCodePage codePage_;
+  CliLogon logons_;
+  ConnectionPtr entry_;
+  QueuedMainThread mainThread_;
+  std::unique_ptr<TRender> render_;
+  std::unique_ptr<TRenderThread> thread_;
+  int reportedError_ = 0;
+};
+
+}  // namespace qrv::cli

@@ -1,0 +1,55 @@
+// The screen session's opening: the connection ID and the server's first answer.
+#include "screen_handler.h"
+
+#include "screen/render_params.h"
+#include "screen_session.h"
+#include "wire/wire_units.h"
+
+namespace qrv::server {
+
+ScreenHandler::ScreenHandler(std::shared_ptr<ScreenSessions> sessions)
+    : sessions_(std::move(sessions)) {}
+
+ScreenHandler::~ScreenHandler() = default;
+
+std::string ScreenHandler::Serve(SessionContext& context) {
+  const std::string connectionId = ReceiveLine(context.stream);
+  const std::shared_ptr<ScreenSessionRecord> record =
+      sessions_ ? sessions_->Begin() : std::make_shared<ScreenSessionRecord>();
+  const bool legacy = context.options.serverVersion < kFirstFullDuplexServer;
+  record->Update([&](ScreenSessionState& s) { s.legacy = legacy; });
+  const SessionKeyHandle key = context.logons.Find(connectionId);
+  std::int32_t answer = context.options.screenAnswer;
+  if (answer == 0 && !key) answer = 2;  // not logged on: not authorised
+  record->Update([&](ScreenSessionState& s) { s.answer = answer; });
+  SendInteger(context.stream, answer);
+  if (answer != 0) {
+    record->Update([](ScreenSessionState& s) { s.closed = true; });
+    return answer == 1 ? "screen: answered busy" : "screen: answered not authorised";
+  }
+  SharedDesktop* desktop = nullptr;
+  {
+    std::scoped_lock lock(desktopMutex_);
+    if (!desktop_) {
+      desktop_ = std::make_unique<SharedDesktop>(context.options.screenWidth,
+                                                 context.options.screenHeight);
+    }
+    desktop = desktop_.get();
+  }
+  ScreenSession session(context, key, *record, *desktop, sessions_ != nullptr);
+  std::string outcome;
+  try {
+    if (legacy) {
+      session.ServeLegacy();
+    } else {
+      session.ServeCurrent();
+    }
+    outcome = "screen: ended by the console";
+  } catch (const std::exception& error) {
+    outcome = std::string("screen: ") + error.what();
+  }
+  record->Update([](ScreenSessionState& s) { s.closed = true; });
+  return outcome;
+}
+
+}  // namespace qrv::server

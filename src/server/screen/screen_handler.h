@@ -1,0 +1,29 @@
+// The server peer's remote-screen session (session code 1) on the synthetic desktop, in the
+// generation its --version calls for: from 4100 the full-duplex exchange, before that the
+// legacy one in which the server polls.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "screen_sessions.h"
+#include "session_context.h"
+
+namespace qrv::server {
+
+struct SharedDesktop;
+
+class ScreenHandler final : public ISessionHandler {
+ public:
+  // `sessions` (optional) receives a record of every session served.
+  explicit ScreenHandler(std::shared_ptr<ScreenSessions> sessions = nullptr);
+  ~ScreenHandler() override;
+  std::string Serve(SessionContext& context) override;
+
+ private:
+  std::shared_ptr<ScreenSessions> sessions_;
+  std::mutex desktopMutex_;
+  std::unique_ptr<SharedDesktop> desktop_;  // made by the first session
+};
+
+}  // namespace qrv::server
