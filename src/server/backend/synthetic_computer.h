@@ -1,4 +1,4 @@
-// The synthetic computer's desktop for the command channel: a fixed set of processes,
+// The synthetic computer behind the command channel: a fixed set of processes,
 // windows and services that kill, close, start and stop change, a clipboard, two monitors
 // and a generated screen picture. Actions that would leave the computer (run a program,
 // shut down, show a message) are only written to the journal.
@@ -15,11 +15,11 @@
 
 namespace qrv::server {
 
-class SyntheticDesktop final : public ICommandBackend {
+class SyntheticComputer final : public ICommandBackend {
  public:
   // journalPath: where requested actions are recorded (empty: nowhere); upgradeFolder: where
   // upgrade files go (empty: the server takes none).
-  SyntheticDesktop(std::string journalPath, std::filesystem::path upgradeFolder);
+  SyntheticComputer(std::string journalPath, std::filesystem::path upgradeFolder);
 
   std::vector<TProcessInfo> Processes() override;
   std::vector<TWindowInfo> Windows() override;
