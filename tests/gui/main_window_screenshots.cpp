@@ -1,0 +1,83 @@
+// Pictures of the main window in each list style with a 200-entry address book, written into
+// the build tree for a person to look at (they are not compared with anything). Run once at
+// the normal scale and once with QT_SCALE_FACTOR=2.
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/group_tree.h"
+#include "console_fixture.h"
+
+class MainWindowScreenshots : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void EachListStyle() {
+    qrv::test::Console console;
+    std::vector<qrv::ConnectionPtr> entries;
+    qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
+      const char* groupNames[] = {"Accounting", "Branch office", "Servers", "Workshop"};
+      std::vector<std::string> groupIds;
+      for (const char* name : groupNames) {
+        auto group = qrv::TQRVGroup::Create();
+        group->FCaption = name;
+        groupIds.push_back(group->FGroupId);
+        book.AddGroup(group);
+      }
+      for (int i = 0; i < 200; ++i) {
+        const std::string host = "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        const char* kinds[] = {"PC", "LAPTOP", "SRV", "KIOSK"};
+        const std::string caption = std::string(kinds[i % 4]) + "-" + std::to_string(100 + i);
+        auto record = qrv::test::MakeEntry(book, caption, host, 5650,
+                                           i < 160 ? std::string() : groupIds[i % 4]);
+        record->AutoLogin = i % 3 == 0;
+        record->SavePassword = record->AutoLogin;
+        book.AddConnection(record);
+      }
+    });
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    // A few entries in each state, as a working day shows them.
+    int n = 0;
+    for (const auto& record : window.ListedEntries()) {
+      switch (n++ % 7) {
+        case 0:
+          record->Connected = true;
+          record->LogedIn = true;
+          break;
+        case 1:
+          record->Connected = true;
+          break;
+        case 2:
+          record->FPing = true;
+          break;
+        default:
+          break;
+      }
+      if (n == 5) record->FLoggin = true;
+    }
+    window.Model().RefreshAll();
+    window.resize(1100, 720);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QString folder = QStringLiteral(QUORVANE_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) == QStringLiteral("2")
+                              ? QStringLiteral("200")
+                              : QStringLiteral("100");
+    const char* names[] = {"thumbnails", "large-icons", "list", "details"};
+    for (int style = 0; style < 4; ++style) {
+      window.SetListStyle(static_cast<qrv::gui::ListStyle>(style));
+      QTest::qWait(50);
+      const QString path =
+          folder + QStringLiteral("/main-%1-%2.png").arg(QLatin1StringView(names[style]), scale);
+      QVERIFY2(window.grab().save(path), qPrintable(path));
+    }
+    for (auto& record : window.ListedEntries())
+      record->FLoggin = false;
+  }
+};
+
+QTEST_MAIN(MainWindowScreenshots)
+#include "main_window_screenshots.moc"
