@@ -25,7 +25,8 @@ class MainWindowScreenshots : public QObject {
         book.AddGroup(group);
       }
       for (int i = 0; i < 200; ++i) {
-        const std::string host = "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        const std::string host =
+            "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
         const char* kinds[] = {"PC", "LAPTOP", "SRV", "KIOSK"};
         const std::string caption = std::string(kinds[i % 4]) + "-" + std::to_string(100 + i);
         auto record = qrv::test::MakeEntry(book, caption, host, 5650,
@@ -63,9 +64,10 @@ class MainWindowScreenshots : public QObject {
 
     const QString folder = QStringLiteral(QUORVANE_SCREENSHOT_DIR);
     QDir().mkpath(folder);
-    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) == QStringLiteral("2")
-                              ? QStringLiteral("200")
-                              : QStringLiteral("100");
+    const QString scale =
+        qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) == QStringLiteral("2")
+            ? QStringLiteral("200")
+            : QStringLiteral("100");
     const char* names[] = {"thumbnails", "large-icons", "list", "details"};
     for (int style = 0; style < 4; ++style) {
       window.SetListStyle(static_cast<qrv::gui::ListStyle>(style));

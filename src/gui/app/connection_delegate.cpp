@@ -54,8 +54,8 @@ QSize ConnectionDelegate::sizeHint(const QStyleOptionViewItem& option,
   }
   if (kind == RowKind::kTitle) {
     // A whole line of the flow, so the next list group starts on a new line.
-    const int spacing = qobject_cast<QListView*>(view_) ? qobject_cast<QListView*>(view_)->spacing()
-                                                         : 0;
+    const int spacing =
+        qobject_cast<QListView*>(view_) ? qobject_cast<QListView*>(view_)->spacing() : 0;
     const int width = std::max(100, view_->viewport()->width() - 2 * spacing - 2);
     return {width, kTitleHeight};
   }
@@ -143,7 +143,8 @@ void ConnectionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         break;
       }
       int fit = rest.size();
-      while (fit > 1 && metrics.horizontalAdvance(rest.left(fit)) > textRect.width()) --fit;
+      while (fit > 1 && metrics.horizontalAdvance(rest.left(fit)) > textRect.width())
+        --fit;
       if (fit < rest.size()) {
         const qsizetype space = rest.left(fit).lastIndexOf(QLatin1Char(' '));
         if (space > 0) fit = static_cast<int>(space) + 1;

@@ -92,8 +92,8 @@ void TfmConnectionOptions::Build() {
     password_->setEchoMode(QLineEdit::Password);
     savePassword_ = Check("cbSavePassword", "&Save password", connectionPage_);
     autoLogon_ = Check("cbAutoLogon", "&Auto-logon", connectionPage_);
-    allowCallback_ = Check("cbAllowCallback", "Accept callback connections automatically",
-                           connectionPage_);
+    allowCallback_ =
+        Check("cbAllowCallback", "Accept callback connections automatically", connectionPage_);
     form->addRow(Label("lbCaption", "&Name:", connectionPage_), caption_);
     form->addRow(Label("lbHost", "&Host:", connectionPage_), host_);
     form->addRow(Label("lbPassword", "&Password:", connectionPage_), password_);
@@ -174,8 +174,7 @@ void TfmConnectionOptions::Build() {
     blankScreen_ = Check("cbBlankScreen", "&Blank the server's screen", additional);
     lockInput_ = Check("cbLockInput", "&Lock the server's mouse and keyboard", additional);
     captureLayered_ = Check("cbCaptureLayered", "&Capture alpha-blending windows", additional);
-    disableComposition_ =
-        Check("cbDisableComposition", "&Disable desktop composition", additional);
+    disableComposition_ = Check("cbDisableComposition", "&Disable desktop composition", additional);
     removeWallpaper_ = Check("cbRemoveWallpaper", "&Remove the wallpaper", additional);
     lockOnDisconnect_ =
         Check("cbLockOnDisconnect", "Loc&k the workstation when the session ends", additional);
@@ -195,11 +194,11 @@ void TfmConnectionOptions::Build() {
     blankScreens_->setMaximumHeight(80);
     box->addWidget(blankScreens_);
     auto* buttons = new QHBoxLayout;
-    removeBlankScreen_ = Named(new QPushButton(QStringLiteral("&Remove text"), additional),
-                               "btnRemoveBlankScreen");
-    clearBlankScreens_ = Named(
-        new QPushButton(QStringLiteral("&Clear blank screens text"), additional),
-        "btnClearBlankScreens");
+    removeBlankScreen_ =
+        Named(new QPushButton(QStringLiteral("&Remove text"), additional), "btnRemoveBlankScreen");
+    clearBlankScreens_ =
+        Named(new QPushButton(QStringLiteral("&Clear blank screens text"), additional),
+              "btnClearBlankScreens");
     buttons->addWidget(removeBlankScreen_);
     buttons->addWidget(clearBlankScreens_);
     buttons->addStretch(1);
@@ -223,8 +222,8 @@ void TfmConnectionOptions::Build() {
     localCursor_->addItems({QStringLiteral("The remote cursor's shape"), QStringLiteral("A dot"),
                             QStringLiteral("The standard arrow")});
     remoteCursor_ = Named(new QComboBox(cursor), "cbRemoteCursor");
-    remoteCursor_->addItems({QStringLiteral("In view-only mode"), QStringLiteral("Always"),
-                             QStringLiteral("Never")});
+    remoteCursor_->addItems(
+        {QStringLiteral("In view-only mode"), QStringLiteral("Always"), QStringLiteral("Never")});
     form->addRow(Label("lbLocalCursor", "&Local cursor:", cursor), localCursor_);
     form->addRow(Label("lbRemoteCursor", "&Remote cursor:", cursor), remoteCursor_);
   }
@@ -238,7 +237,8 @@ void TfmConnectionOptions::Build() {
     port_ = Named(new QSpinBox(network), "sePort");
     port_->setRange(1, 65000);
     resetPort_ = Named(new QPushButton(QStringLiteral("&Default"), network), "btnResetPort");
-    connect(resetPort_, &QPushButton::clicked, this, [this] { port_->setValue(kDefaultServerPort); });
+    connect(resetPort_, &QPushButton::clicked, this,
+            [this] { port_->setValue(kDefaultServerPort); });
     portRow->addWidget(Label("lbPort", "&Port:", network));
     portRow->addWidget(port_);
     portRow->addWidget(resetPort_);
@@ -263,8 +263,8 @@ void TfmConnectionOptions::Build() {
   }
   pages_->addTab(network, QStringLiteral("Network"));
 
-  auto* buttons = Named(
-      new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this), "bbButtons");
+  auto* buttons = Named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this),
+                        "bbButtons");
   buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
   buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -273,7 +273,9 @@ void TfmConnectionOptions::Build() {
   setMinimumSize(460, 420);
 }
 
-int TfmConnectionOptions::ColorBits() const { return colorDepth_->currentData().toInt(); }
+int TfmConnectionOptions::ColorBits() const {
+  return colorDepth_->currentData().toInt();
+}
 
 void TfmConnectionOptions::SetColorBits(int bits) {
   const int found = colorDepth_->findData(bits);
@@ -354,7 +356,8 @@ void TfmConnectionOptions::LoadOptions() {
   connectionPage_->hide();
   clearBlankScreens_->hide();
   removeBlankScreen_->hide();
-  if (QAbstractButton* mode = viewMode_.button(o.ReadInt(kOptRenderViewMode))) mode->setChecked(true);
+  if (QAbstractButton* mode = viewMode_.button(o.ReadInt(kOptRenderViewMode)))
+    mode->setChecked(true);
   SetColorBits(o.ReadInt(kOptColorFormat));
   constProportions_->setChecked(o.ReadBool(kOptConstrainProportions));
   cpuUsage_->setValue(3 - std::clamp(o.ReadInt(kOptCPUUsage), 0, 3));
@@ -395,11 +398,11 @@ void TfmConnectionOptions::accept() {
     lastHint_ = language_.Text("prop_enter_connection_name");
     pages_->setCurrentWidget(connectionPage_);
     caption_->setFocus();
-    QToolTip::showText(caption_->mapToGlobal(QPoint(caption_->width() / 2, caption_->height())),
-                       QStringLiteral("<b>%1</b><br>%2")
-                           .arg(language_.Text("attention").toHtmlEscaped(),
-                                lastHint_.toHtmlEscaped()),
-                       caption_, QRect(), kHintMilliseconds);
+    QToolTip::showText(
+        caption_->mapToGlobal(QPoint(caption_->width() / 2, caption_->height())),
+        QStringLiteral("<b>%1</b><br>%2")
+            .arg(language_.Text("attention").toHtmlEscaped(), lastHint_.toHtmlEscaped()),
+        caption_, QRect(), kHintMilliseconds);
     return;
   }
   StoreRecord();

@@ -10,11 +10,35 @@
 namespace qrv::gui {
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 // Pictures of the styles other than thumbnails: 32 (large icons) and 16 (list, details).
 constexpr int kLargeIconSize = 40;
 constexpr int kSmallIconSize = 18;
+
+// A key that sorts names as people read them: letters without regard to case, and runs of
+// digits by their value ("PC-2" before "PC-10").
+QString NaturalKey(const QString& text) {
+  constexpr int kDigits = 12;  // longer numbers compare by their first twelve digits' padding
+  QString key;
+  key.reserve(text.size() + 8);
+  for (qsizetype i = 0; i < text.size();) {
+    if (text[i].isDigit()) {
+      qsizetype end = i;
+      while (end < text.size() && text[end].isDigit())
+        ++end;
+      const QString digits = text.mid(i, end - i);
+      key += QString(std::max<qsizetype>(0, kDigits - digits.size()), QLatin1Char('0')) + digits;
+      i = end;
+    } else {
+      key += text[i].toCaseFolded();
+      ++i;
+    }
+  }
+  return key;
+}
 
 }  // namespace
 
@@ -57,8 +81,6 @@ QMimeData* EncodeDraggedRows(const DraggedRows& rows) {
 }
 
 ConnectionListModel::ConnectionListModel(QObject* parent) : QAbstractTableModel(parent) {
-  collator_.setNumericMode(true);
-  collator_.setCaseSensitivity(Qt::CaseInsensitive);
   groupTitles_ = {QStringLiteral("Groups"), QStringLiteral("Logged on"),
                   QStringLiteral("Other computers")};
   columnTitles_ = {QStringLiteral("Name"), QStringLiteral("Host"), QStringLiteral("Address")};
@@ -87,7 +109,7 @@ std::vector<ListRow> ConnectionListModel::Ordered() const {
   // Entries take their list group from their state now; the titles are made again.
   struct Keyed {
     ListRow row;
-    QCollatorSortKey key;
+    QString key;
   };
   std::vector<ListRow> up;
   std::vector<Keyed> groups;
@@ -100,13 +122,12 @@ std::vector<ListRow> ConnectionListModel::Ordered() const {
         up.push_back(row);
         break;
       case RowKind::kGroup:
-        groups.push_back({row, collator_.sortKey(FromUtf8(row.group->FCaption))});
+        groups.push_back({row, NaturalKey(FromUtf8(row.group->FCaption))});
         break;
       case RowKind::kEntry: {
         ListRow entry = row;
-        entry.listGroup =
-            ComputeEntryStatus(EntryStateOf(*row.record), thumbnailsOn_).listGroup;
-        entries.push_back({entry, collator_.sortKey(EntryText(*row.record, sortColumn_))});
+        entry.listGroup = ComputeEntryStatus(EntryStateOf(*row.record), thumbnailsOn_).listGroup;
+        entries.push_back({entry, NaturalKey(EntryText(*row.record, sortColumn_))});
         break;
       }
     }
@@ -114,6 +135,7 @@ std::vector<ListRow> ConnectionListModel::Ordered() const {
   const bool descending = sortOrder_ == Qt::DescendingOrder;
   auto byKey = [descending](const Keyed& a, const Keyed& b) {
     const int order = a.key.compare(b.key);
+    if (order == 0) return false;
     return descending ? order > 0 : order < 0;
   };
   std::stable_sort(groups.begin(), groups.end(), byKey);
@@ -157,7 +179,7 @@ void ConnectionListModel::Arrange() {
   for (int i = 0; i < RowCountAll(); ++i) {
     const ListRow& row = rows_[static_cast<std::size_t>(i)];
     if (row.record) recordRows_.insert(row.record.get(), i);
-    const void* identity = row.record ? static_cast<const void*>(row.record.get())
+    const void* identity = row.record  ? static_cast<const void*>(row.record.get())
                            : row.group ? static_cast<const void*>(row.group.get())
                                        : nullptr;
     if (identity != nullptr) newRows.insert(identity, i);
@@ -167,8 +189,8 @@ void ConnectionListModel::Arrange() {
   after.reserve(before.size());
   for (const QModelIndex& index : before) {
     const ListRow& old = oldRows[static_cast<std::size_t>(index.row())];
-    const void* identity = old.record  ? static_cast<const void*>(old.record.get())
-                           : old.group ? static_cast<const void*>(old.group.get())
+    const void* identity = old.record                 ? static_cast<const void*>(old.record.get())
+                           : old.group                ? static_cast<const void*>(old.group.get())
                            : old.kind == RowKind::kUp ? static_cast<const void*>(&rows_)
                                                       : nullptr;
     const int row = identity != nullptr ? newRows.value(identity, -1) : -1;
@@ -189,7 +211,9 @@ void ConnectionListModel::RefreshRecord(const TQRVConnection& record) {
   Q_EMIT dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
-void ConnectionListModel::RefreshAll() { Arrange(); }
+void ConnectionListModel::RefreshAll() {
+  Arrange();
+}
 
 void ConnectionListModel::SetGrouping(bool on) {
   if (grouping_ == on) return;
@@ -232,9 +256,9 @@ void ConnectionListModel::SetThumbnail(const std::string& internalId, const QIma
   thumbnailSources_.insert(key, image);
   // Smooth (halftone) scaling into 32-bit pictures of the thumbnail size.
   const QSize box(thumbnailSize_, StatusPictures::LabelledHeight(thumbnailSize_));
-  QImage scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                      .scaled(box * devicePixelRatio_, Qt::KeepAspectRatio,
-                              Qt::SmoothTransformation);
+  QImage scaled =
+      image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+          .scaled(box * devicePixelRatio_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPixmap pixmap = QPixmap::fromImage(scaled);
   pixmap.setDevicePixelRatio(devicePixelRatio_);
   thumbnails_.insert(key, pixmap);
@@ -341,8 +365,7 @@ QVariant ConnectionListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant ConnectionListModel::headerData(int section, Qt::Orientation orientation,
-                                         int role) const {
+QVariant ConnectionListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return columnTitles_.value(section);
   return {};
 }
@@ -398,8 +421,7 @@ QMimeData* ConnectionListModel::mimeData(const QModelIndexList& indexes) const {
 
 bool ConnectionListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
                                           const QModelIndex& parent) const {
-  if (!parent.isValid() || data == nullptr ||
-      !data->hasFormat(QLatin1StringView(kRowsMimeType)))
+  if (!parent.isValid() || data == nullptr || !data->hasFormat(QLatin1StringView(kRowsMimeType)))
     return false;
   const RowKind kind = RowAt(parent.row()).kind;
   return kind == RowKind::kGroup || kind == RowKind::kUp;

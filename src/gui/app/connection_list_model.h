@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QCollator>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -134,9 +133,8 @@ class ConnectionListModel final : public QAbstractTableModel {
   bool thumbnailsOn_ = true;
   int sortColumn_ = kColumnCaption;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-  QCollator collator_;
   StatusPictures pictures_;
-  QHash<QString, QPixmap> thumbnails_;    // by FInternalID, at the thumbnail size
+  QHash<QString, QPixmap> thumbnails_;       // by FInternalID, at the thumbnail size
   QHash<QString, QImage> thumbnailSources_;  // as received, for rescaling
 };
 

@@ -25,8 +25,7 @@ ConsoleCore::ConsoleCore(ConsoleSetup setup)
     : options_(setup.dataFolder),
       book_(setup.dataFolder / "connections_3.4.xml", &options_),
       codePage_(CodePageOf(options_)),
-      requests_(setup.requests ? std::move(setup.requests)
-                               : std::make_unique<NoServerRequests>()) {
+      requests_(setup.requests ? std::move(setup.requests) : std::make_unique<NoServerRequests>()) {
   RouteEnvironment route{book_, codePage_,
                          static_cast<std::uint16_t>(options_.ReadInt(kOptCallbackPort))};
   LogonEnvironment environment(route);

@@ -55,8 +55,8 @@ std::string GroupTree::GroupIdOf(const QTreeWidgetItem* item) {
 void GroupTree::Synchronize(const std::vector<GroupPtr>& groups) {
   rebuilding_ = true;
   const int selected = AbsoluteIndex(root_, currentItem());
-  const QString selectedId = currentItem() != nullptr ? currentItem()->data(0, kGroupIdRole).toString()
-                                                     : QString();
+  const QString selectedId =
+      currentItem() != nullptr ? currentItem()->data(0, kGroupIdRole).toString() : QString();
   clear();
   StatusPictures pictures;
   const QIcon folder(pictures.Picture(kPicGroup, 18, false, devicePixelRatioF()));
@@ -136,7 +136,9 @@ void GroupTree::OnItemChanged(QTreeWidgetItem* item, int column) {
   onRename(groupId, item->text(0));
 }
 
-QStringList GroupTree::mimeTypes() const { return {QString::fromLatin1(kRowsMimeType)}; }
+QStringList GroupTree::mimeTypes() const {
+  return {QString::fromLatin1(kRowsMimeType)};
+}
 
 QMimeData* GroupTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
   DraggedRows rows;

@@ -38,7 +38,9 @@ TfmLanguage::TfmLanguage(GuiLanguage& language, QWidget* parent)
   AcceptLanguage();
 }
 
-void TfmLanguage::AcceptLanguage() { language_.Apply(this); }
+void TfmLanguage::AcceptLanguage() {
+  language_.Apply(this);
+}
 
 QString TfmLanguage::Chosen() const {
   return list_->currentItem() != nullptr ? list_->currentItem()->text() : QString();

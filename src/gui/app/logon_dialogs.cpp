@@ -57,7 +57,7 @@ TfmPassword::TfmPassword(GuiLanguage& language, const TQRVConnection& record, QW
   bold.setBold(true);
   entry_->setFont(bold);
   entry_->setText(QStringLiteral("%1 (%2)").arg(QString::fromStdString(record.Caption),
-                                               QString::fromStdString(record.PeerHost)));
+                                                QString::fromStdString(record.PeerHost)));
   layout->addWidget(entry_);
   layout->addWidget(NamedLabel("lbPrompt", "The server refused the password. Enter it:", this));
   auto* form = new QFormLayout;
@@ -84,7 +84,9 @@ TfmPassword::TfmPassword(GuiLanguage& language, const TQRVConnection& record, QW
   AcceptLanguage();
 }
 
-void TfmPassword::AcceptLanguage() { language_.Apply(this); }
+void TfmPassword::AcceptLanguage() {
+  language_.Apply(this);
+}
 
 PasswordAnswer TfmPassword::Answer() const {
   PasswordAnswer answer;
@@ -94,8 +96,7 @@ PasswordAnswer TfmPassword::Answer() const {
   return answer;
 }
 
-TfmDomainLogon::TfmDomainLogon(GuiLanguage& language, const TQRVConnection& record,
-                               QWidget* parent)
+TfmDomainLogon::TfmDomainLogon(GuiLanguage& language, const TQRVConnection& record, QWidget* parent)
     : QDialog(parent), language_(language), caption_(record.Caption) {
   setObjectName(QStringLiteral("fmDomainLogon"));
   auto* layout = new QVBoxLayout(this);

@@ -130,12 +130,12 @@ void TfmMain::CreateActions() {
   });
   // Commands whose windows are not built yet stay disabled.
   for (const char* name : {"actUpdateOutdated", "actShowMap", "actMapAddLayer"}) {
-    QAction* action = NewAction(name,
-                                name == std::string_view("actUpdateOutdated")
-                                    ? "&Update outdated servers"
-                                : name == std::string_view("actShowMap") ? "Network &map"
-                                                                          : "Add map &layer",
-                                nullptr);
+    QAction* action =
+        NewAction(name,
+                  name == std::string_view("actUpdateOutdated") ? "&Update outdated servers"
+                  : name == std::string_view("actShowMap")      ? "Network &map"
+                                                                : "Add map &layer",
+                  nullptr);
     action->setEnabled(false);
   }
   actions_["actUpdateOutdated"]->setVisible(false);
@@ -180,12 +180,11 @@ void TfmMain::CreateMenus() {
   file->addAction(exit);
 
   QMenu* connection = menu("miConnection", "&Connection");
-  for (const char* name : {"actConnect", "actLogon", "actLogoff", "actRefreshStatus",
-                           "actRelogon"})
+  for (const char* name : {"actConnect", "actLogon", "actLogoff", "actRefreshStatus", "actRelogon"})
     connection->addAction(actions_[name]);
   connection->addSeparator();
-  for (const char* name : {"actAdd", "actProperties", "actDefaultProperties", "actRename",
-                           "actDelete"})
+  for (const char* name :
+       {"actAdd", "actProperties", "actDefaultProperties", "actRename", "actDelete"})
     connection->addAction(actions_[name]);
   connection->addSeparator();
   connection->addAction(actions_["actWakeOnLan"]);

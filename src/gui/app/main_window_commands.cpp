@@ -53,7 +53,9 @@ void TfmMain::OnRefreshStatus() {
     record->TryLogin(false, -1, false, {}, false, false);
 }
 
-void TfmMain::OnRelogon() { AutoLoginVisibleConnections(true, false); }
+void TfmMain::OnRelogon() {
+  AutoLoginVisibleConnections(true, false);
+}
 
 void TfmMain::OnAdd() {
   TQRVConnectionManager& book = core_.Book();
@@ -135,9 +137,8 @@ void TfmMain::OnAddGroup() {
   Save();
   const int row = model_.RowOfGroup(group->FGroupId);
   if (row >= 0) {
-    CurrentView()->selectionModel()->setCurrentIndex(model_.index(row, 0),
-                                                     QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
+    CurrentView()->selectionModel()->setCurrentIndex(
+        model_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     OnRename();
   }
 }
@@ -180,8 +181,8 @@ void TfmMain::OnRenameGroup() {
 }
 
 void TfmMain::ImportFile(bool append) {
-  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    AddressBookFilter());
+  const QString path =
+      QFileDialog::getOpenFileName(this, QString(), QString(), AddressBookFilter());
   if (path.isEmpty()) return;
   const AddressBookResult result =
       core_.Book().LoadConnectionsFromFile(path.toStdU16String(), append);
@@ -198,13 +199,17 @@ void TfmMain::ImportFile(bool append) {
                          : std::string());
 }
 
-void TfmMain::OnImport() { ImportFile(false); }
+void TfmMain::OnImport() {
+  ImportFile(false);
+}
 
-void TfmMain::OnMerge() { ImportFile(true); }
+void TfmMain::OnMerge() {
+  ImportFile(true);
+}
 
 void TfmMain::OnExport() {
-  const QString path = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                    AddressBookFilter());
+  const QString path =
+      QFileDialog::getSaveFileName(this, QString(), QString(), AddressBookFilter());
   if (path.isEmpty()) return;
   const AddressBookResult result = core_.Book().SaveConnectionsToFile(path.toStdU16String());
   if (result.status != AddressBookStatus::kSaved)

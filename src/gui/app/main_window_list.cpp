@@ -62,7 +62,9 @@ void TfmMain::SynchronizeConnections() {
   actions_["actUpdateOutdated"]->setVisible(book.ExistsOutdatedServers());
 }
 
-void TfmMain::SynchronizeGroups() { tree_->Synchronize(core_.Book().Groups()); }
+void TfmMain::SynchronizeGroups() {
+  tree_->Synchronize(core_.Book().Groups());
+}
 
 void TfmMain::OnEntryChanged(const ConnectionPtr& record) {
   model_.RefreshRecord(*record);
@@ -95,9 +97,10 @@ std::vector<ConnectionPtr> TfmMain::ListedEntries() const {
 
 std::vector<ListRow> TfmMain::SelectedRows() const {
   std::vector<int> rows;
-  for (const QModelIndex& index : iconView_->selectionModel()->selectedRows())
+  for (const QModelIndex& index : iconView_->selectionModel()->selectedIndexes())
     rows.push_back(index.row());
   std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   std::vector<ListRow> result;
   for (int row : rows)
     result.push_back(model_.RowAt(row));
@@ -159,8 +162,8 @@ void TfmMain::ApplyStyle() {
 }
 
 void TfmMain::ReBuildAvatars() {
-  const int size = std::clamp(core_.Options().ReadInt(kOptAvatarSize),
-                              ModePanel::kMinThumbnailSize, ModePanel::kMaxThumbnailSize);
+  const int size = std::clamp(core_.Options().ReadInt(kOptAvatarSize), ModePanel::kMinThumbnailSize,
+                              ModePanel::kMaxThumbnailSize);
   modes_->SetThumbnailSize(size);
   model_.SetStyle(model_.Style(), size, devicePixelRatioF());
   iconView_->doItemsLayout();
@@ -209,7 +212,8 @@ bool TfmMain::RenameGroup(const std::string& groupId, const QString& caption) {
   const std::string text = caption.trimmed().toStdString();
   if (!group || text.empty()) {
     // The tree shows the caption as it was.
-    QMetaObject::invokeMethod(this, [this] { SynchronizeGroups(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SynchronizeGroups(); }, Qt::QueuedConnection);
     return false;
   }
   group->FCaption = text;
@@ -292,8 +296,7 @@ void TfmMain::OnActivated(const QModelIndex& index) {
 void TfmMain::SetEditing(bool editing) {
   editing_ = editing;
   // While a caption is edited the Delete key edits the text instead of deleting rows.
-  actions_["actDelete"]->setShortcut(editing ? QKeySequence()
-                                             : QKeySequence(QKeySequence::Delete));
+  actions_["actDelete"]->setShortcut(editing ? QKeySequence() : QKeySequence(QKeySequence::Delete));
 }
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -332,10 +335,10 @@ void TfmMain::UpdateCommands() {
   actions_["actDelete"]->setEnabled(anyRow);
   actions_["actRename"]->setEnabled(anyRow);
   actions_["actConnect"]->setEnabled(!rows.empty());
-  actions_["actDeleteGroup"]->setEnabled(!core_.Book().CurrentGroupId().empty() ||
-                                         std::any_of(rows.begin(), rows.end(), [](const ListRow& r) {
-                                           return r.kind == RowKind::kGroup;
-                                         }));
+  actions_["actDeleteGroup"]->setEnabled(
+      !core_.Book().CurrentGroupId().empty() ||
+      std::any_of(rows.begin(), rows.end(),
+                  [](const ListRow& r) { return r.kind == RowKind::kGroup; }));
   actions_["actRenameGroup"]->setEnabled(actions_["actDeleteGroup"]->isEnabled());
 }
 

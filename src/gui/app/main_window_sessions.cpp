@@ -22,7 +22,9 @@ constexpr std::chrono::seconds kFirstThumbnailDelay{10};
 // Unanswered keep-alives after which the logon counts as lost.
 constexpr int kMaxIdleCount = 3;
 
-bool IsLoggedOn(const TQRVConnection& record) { return record.Connected && record.LogedIn; }
+bool IsLoggedOn(const TQRVConnection& record) {
+  return record.Connected && record.LogedIn;
+}
 
 }  // namespace
 
@@ -32,13 +34,15 @@ void TfmMain::InstallLogonHandlers() {
     std::optional<PasswordAnswer> answer = AskPassword(language_, record, this);
     // The service stores the answer in the record after this returns: save then.
     if (answer)
-      QMetaObject::invokeMethod(this, [this] { Save(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Save(); }, Qt::QueuedConnection);
     return answer;
   };
   handlers.askAccount = [this](TQRVConnection& record) -> std::optional<AccountAnswer> {
     std::optional<AccountAnswer> answer = AskAccount(language_, record, this);
     if (answer)
-      QMetaObject::invokeMethod(this, [this] { Save(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Save(); }, Qt::QueuedConnection);
     return answer;
   };
   handlers.startAction = [this](TQRVConnection& record, int action) {

@@ -18,8 +18,10 @@ std::map<int, bool> ParsePairs(std::string_view text) {
     const std::size_t comma = text.find(',');
     std::string_view pair = text.substr(0, comma);
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-    while (!pair.empty() && pair.back() == ' ') pair.remove_suffix(1);
+    while (!pair.empty() && pair.front() == ' ')
+      pair.remove_prefix(1);
+    while (!pair.empty() && pair.back() == ' ')
+      pair.remove_suffix(1);
     const std::size_t equals = pair.find('=');
     if (equals == std::string_view::npos) continue;
     int code = 0;
@@ -120,7 +122,9 @@ void ModePanel::SetThumbnailSize(int size) {
   size_->setValue(size);
 }
 
-int ModePanel::ThumbnailSize() const { return size_->value(); }
+int ModePanel::ThumbnailSize() const {
+  return size_->value();
+}
 
 bool ModePanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {

@@ -8,7 +8,9 @@ namespace qrv::gui {
 
 QtMainThread::QtMainThread(QObject* parent) : QObject(parent) {}
 
-QtMainThread::~QtMainThread() { ShutDown(); }
+QtMainThread::~QtMainThread() {
+  ShutDown();
+}
 
 void QtMainThread::Post(std::function<void()> f) {
   {

@@ -63,8 +63,7 @@ void DrawSign(QPainter& p, Sign sign, const QRectF& r) {
       break;
     }
     case Sign::kPower: {
-      p.drawArc(QRectF(c.x() - 0.28 * s, c.y() - 0.26 * s, 0.56 * s, 0.56 * s), 120 * 16,
-                300 * 16);
+      p.drawArc(QRectF(c.x() - 0.28 * s, c.y() - 0.26 * s, 0.56 * s, 0.56 * s), 120 * 16, 300 * 16);
       p.drawLine(c + QPointF(0, -0.34 * s), c + QPointF(0, 0.0));
       break;
     }
@@ -118,10 +117,11 @@ void DrawMonitor(QPainter& p, const QRectF& r, const QColor& color, Sign sign, b
   p.setBrush(QColor(0x55, 0x5f, 0x6b));
   const QRectF neck(r.center().x() - w * 0.07, bezel.bottom(), w * 0.14, h * 0.12);
   p.drawRect(neck);
-  p.drawRoundedRect(QRectF(r.center().x() - w * 0.26, neck.bottom(), w * 0.52, h * 0.07),
-                    w * 0.03, w * 0.03);
-  DrawSign(p, sign, screen.adjusted(screen.width() * 0.2, screen.height() * 0.12,
-                                    -screen.width() * 0.2, -screen.height() * 0.12));
+  p.drawRoundedRect(QRectF(r.center().x() - w * 0.26, neck.bottom(), w * 0.52, h * 0.07), w * 0.03,
+                    w * 0.03);
+  DrawSign(p, sign,
+           screen.adjusted(screen.width() * 0.2, screen.height() * 0.12, -screen.width() * 0.2,
+                           -screen.height() * 0.12));
   if (autoBadge) {
     // Automatic logon: a small lightning badge on the bezel's corner.
     const qreal d = w * 0.34;
