@@ -24,6 +24,8 @@ struct ServerOptions {
   std::string backend = "synthetic";
   std::string fileRoot;     // the folder file-transfer sessions serve; empty: none
   bool posixPaths = false;  // present it as "/" instead of the drive "C:\"
+  std::string journalPath;    // where requested actions are recorded; empty: nowhere
+  std::string upgradeFolder;  // where upgrade sessions store files; empty: upgrades refused
   FaultPlan faults;
 };
 
