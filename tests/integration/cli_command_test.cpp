@@ -3,10 +3,12 @@
 // journal says it was asked, the files an upgrade leaves, and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_run.h"
@@ -25,6 +27,18 @@ std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
+  return lines;
+}
+
+// The journal once it holds `count` lines. A request the server does not answer (an upgrade's
+// start) may end on this side before the server has written its line.
+std::vector<std::string> LinesOnceThere(const fs::path& file, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<std::string> lines = Lines(file);
+  while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lines = Lines(file);
+  }
   return lines;
 }
 
@@ -167,9 +181,10 @@ TEST_F(CliCommandTest, UpgradeStoresTheFilesAndStopsAndStarts) {
 
   EXPECT_EQ(Cli({"upgrade", Server(), "stop"}).exitCode, 0);
   EXPECT_EQ(Cli({"upgrade", Server(), "start"}).exitCode, 0);
-  EXPECT_EQ(Lines(Journal()), (std::vector<std::string>{"upgrade-file\tqrvserver.exe\t300000",
-                                                        "upgrade-file\tqrvserver.ini\t9",
-                                                        "upgrade\t0", "upgrade\t3", "upgrade\t2"}));
+  EXPECT_EQ(
+      LinesOnceThere(Journal(), 5),
+      (std::vector<std::string>{"upgrade\t0", "upgrade-file\tqrvserver.exe\t300000",
+                                "upgrade-file\tqrvserver.ini\t9", "upgrade\t3", "upgrade\t2"}));
 
   EXPECT_EQ(Cli({"upgrade", Server(), "install"}).exitCode, 2) << "no files";
   EXPECT_EQ(Cli({"upgrade", Server(), "stop", exe.string()}).exitCode, 2);

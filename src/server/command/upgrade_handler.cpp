@@ -31,6 +31,10 @@ std::string UpgradeHandler::Serve(SessionContext& context) {
   const SessionKeyHandle key = context.logons.Find(connectionId);
   if (!key) return "upgrade: not logged on, closed";
   const std::int32_t action = ReceiveInteger(context.stream);
+  if (action < 0 || action > 3)
+    return "upgrade: unknown action " + std::to_string(action) + ", closed";
+  // Recorded first: a start is not answered, so this is the only trace the console leaves.
+  backend->RecordUpgradeAction(action);
   switch (action) {
     case 0:
     case 1: {
@@ -49,18 +53,13 @@ std::string UpgradeHandler::Serve(SessionContext& context) {
         SendInteger(context.stream, stored ? kStored : kNotStored);
         if (stored) ++files;
       }
-      backend->RecordUpgradeAction(action);
       return "upgrade " + std::to_string(action) + ": " + std::to_string(files) + " files stored";
     }
     case 2:
-      backend->RecordUpgradeAction(action);
       return "upgrade: start";
-    case 3:
-      backend->RecordUpgradeAction(action);
+    default:
       SendInteger(context.stream, kStopped);
       return "upgrade: stop";
-    default:
-      return "upgrade: unknown action " + std::to_string(action) + ", closed";
   }
 }
 
