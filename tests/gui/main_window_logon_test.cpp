@@ -1,7 +1,7 @@
 // Logons from the main window against quorvane-server on loopback: the password dialog
-// answered by the test, the entry moving to the logged-on group with its thumbnail, log off,
-// the keep-alive losing a server that stops answering, and the status check after a failed
-// request marking a stopped server offline.
+// answered by the test, the entry moving to the logged-on group with its thumbnail (over the
+// command channel), log off, the keep-alive losing a server that takes the requests and never
+// answers, and the status check after a failed request marking a stopped server offline.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +11,7 @@
 #include "app/status_pictures.h"
 #include "console_fixture.h"
 #include "server_peer.h"
+#include "silent_peer.h"
 
 using qrv::ConnectionPtr;
 using qrv::gui::RowKind;
@@ -22,40 +23,6 @@ constexpr int kPatienceMs = 20000;
 QAction* ActionNamed(QWidget& window, const char* name) {
   return window.findChild<QAction*>(QString::fromLatin1(name));
 }
-
-// Requests to logged-on servers as the test scripts them: keep-alives and thumbnails are
-// counted, and answered, left unanswered or failed by the test's choice.
-class ScriptedRequests final : public qrv::gui::IServerRequests {
- public:
-  enum class Reply { kAnswer, kSilent, kFail };
-  Reply reply = Reply::kAnswer;
-  int keepAlives = 0;
-  int thumbnails = 0;
-  int lastSize = 0;
-
-  bool Available() const override { return true; }
-  void SendKeepAlive(const ConnectionPtr&, std::function<void()> onAnswer,
-                     std::function<void()> onFailed) override {
-    ++keepAlives;
-    Finish(std::move(onAnswer), std::move(onFailed));
-  }
-  void RequestThumbnail(const ConnectionPtr&, int size,
-                        std::function<void(const QImage&)> onPicture,
-                        std::function<void()> onFailed) override {
-    ++thumbnails;
-    lastSize = size;
-    QImage picture(320, 240, QImage::Format_RGB32);
-    picture.fill(QColor(0x20, 0x60, 0xa0));
-    Finish([onPicture, picture] { onPicture(picture); }, std::move(onFailed));
-  }
-
- private:
-  void Finish(std::function<void()> onAnswer, std::function<void()> onFailed) {
-    // Replies come later, on the main thread, as the command channel delivers them.
-    if (reply == Reply::kAnswer) QTimer::singleShot(0, std::move(onAnswer));
-    if (reply == Reply::kFail) QTimer::singleShot(0, std::move(onFailed));
-  }
-};
 
 int ListGroupOf(qrv::gui::TfmMain& window, const ConnectionPtr& record) {
   const int row = window.Model().RowOf(*record);
@@ -71,9 +38,7 @@ class MainWindowLogonTest : public QObject {
   void LogsOnThroughThePasswordDialogAndOff() {
     qrv::test::ServerPeer server({"--password", "s3cret"});
     QVERIFY(server.Port() != 0);
-    auto requests = std::make_unique<ScriptedRequests>();
-    ScriptedRequests& scripted = *requests;
-    qrv::test::Console console(std::move(requests));
+    qrv::test::Console console;
     qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
       book.AddConnection(qrv::test::MakeEntry(book, "Build host", "127.0.0.1", server.Port()));
     });
@@ -111,17 +76,18 @@ class MainWindowLogonTest : public QObject {
 
     // The thumbnail view shows the entry's thumbnail instead of its status picture.
     QCOMPARE(window.Style(), qrv::gui::ListStyle::kThumbnails);
+    const QModelIndex cell = window.Model().index(window.Model().RowOf(*entry), 0);
+    const QImage statusPicture =
+        cell.data(qrv::gui::ConnectionListModel::kPictureRole).value<QPixmap>().toImage();
     window.UpdateAvatars();
-    QCOMPARE(scripted.thumbnails, 1);
-    QCOMPARE(scripted.lastSize, 95);
-    QTRY_VERIFY(window.Model().HasThumbnail(entry->FInternalID));
-    const QPixmap shown = window.Model()
-                              .index(window.Model().RowOf(*entry), 0)
-                              .data(qrv::gui::ConnectionListModel::kPictureRole)
-                              .value<QPixmap>();
-    QCOMPARE(shown.toImage().pixelColor(shown.width() / 2 * shown.devicePixelRatio(),
-                                        shown.height() / 2 * shown.devicePixelRatio()),
-             QColor(0x20, 0x60, 0xa0));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Model().HasThumbnail(entry->FInternalID), kPatienceMs);
+    const QImage thumbnail = window.Model()
+                                 .index(window.Model().RowOf(*entry), 0)
+                                 .data(qrv::gui::ConnectionListModel::kPictureRole)
+                                 .value<QPixmap>()
+                                 .toImage();
+    QVERIFY(thumbnail != statusPicture);
+    QCOMPARE(thumbnail.width(), 95);
 
     // Log off: back among the others, nothing sent.
     ActionNamed(window, "actLogoff")->trigger();
@@ -158,52 +124,44 @@ class MainWindowLogonTest : public QObject {
   void KeepAliveLosesAServerThatStopsAnswering() {
     qrv::test::ServerPeer server({"--password", "pw"});
     QVERIFY(server.Port() != 0);
-    auto requests = std::make_unique<ScriptedRequests>();
-    ScriptedRequests& scripted = *requests;
-    scripted.reply = ScriptedRequests::Reply::kSilent;
-    qrv::test::Console console(std::move(requests));
+    qrv::test::SilentPeer silent;
+    qrv::test::Console console;
     qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
-      auto record = qrv::test::MakeEntry(book, "Silent", "127.0.0.1", server.Port());
-      book.AddConnection(record);
+      book.AddConnection(qrv::test::MakeEntry(book, "Silent", "127.0.0.1", server.Port()));
     });
     QVERIFY(console.Open());
     auto& window = *console.window;
+    window.SetKeepAliveInterval(std::chrono::hours(1));  // the test ticks it itself
     const ConnectionPtr entry = window.ListedEntries().at(0);
     QVERIFY(entry->TryLogin(true, -1, false, "pw", false, true));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupLoggedOn);
 
-    // Three keep-alives go out unanswered; the fourth tick finds the logon lost.
+    // An answered keep-alive resets the count.
+    window.RunKeepAlive();
+    QCOMPARE(entry->IdleCount, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(entry->IdleCount, 0, kPatienceMs);
+
+    // From now on the requests reach a peer that takes them and never answers: three
+    // keep-alives go out unanswered, and the fourth tick finds the logon lost.
+    entry->FPort = silent.Port();
     for (int tick = 1; tick <= 3; ++tick) {
       window.RunKeepAlive();
-      QCOMPARE(scripted.keepAlives, tick);
       QCOMPARE(entry->IdleCount, tick);
       QVERIFY(entry->LogedIn);
     }
+    QTRY_COMPARE_WITH_TIMEOUT(silent.Accepted(), std::size_t(3), kPatienceMs);
     window.RunKeepAlive();
-    QCOMPARE(scripted.keepAlives, 3);
     QVERIFY(!entry->LogedIn && !entry->Connected);
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupOthers);
-
-    // An answer resets the count: a logon that answers is never lost.
-    QVERIFY(entry->TryLogin(true, -1, false, "pw", false, true));
-    QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
-    QCOMPARE(entry->IdleCount, 0);
-    scripted.reply = ScriptedRequests::Reply::kAnswer;
-    for (int tick = 0; tick < 5; ++tick) {
-      window.RunKeepAlive();
-      QTRY_COMPARE(entry->IdleCount, 0);
-    }
-    QVERIFY(entry->LogedIn);
+    QCOMPARE(silent.Accepted(), std::size_t(3));  // nothing more was sent
   }
 
   void FailedRequestChecksAndMarksAStoppedServerOffline() {
     auto server =
         std::make_unique<qrv::test::ServerPeer>(std::vector<std::string>{"--password", "pw"});
     QVERIFY(server->Port() != 0);
-    auto requests = std::make_unique<ScriptedRequests>();
-    ScriptedRequests& scripted = *requests;
-    qrv::test::Console console(std::move(requests));
+    qrv::test::Console console;
     qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
       book.AddConnection(qrv::test::MakeEntry(book, "Gone", "127.0.0.1", server->Port()));
     });
@@ -213,8 +171,8 @@ class MainWindowLogonTest : public QObject {
     QVERIFY(entry->TryLogin(true, -1, false, "pw", false, true));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
 
+    window.SetKeepAliveInterval(std::chrono::hours(1));
     server->Stop();
-    scripted.reply = ScriptedRequests::Reply::kFail;
     window.RunKeepAlive();
     // The failed keep-alive is followed by a status check, which finds no server.
     QTRY_VERIFY_WITH_TIMEOUT(!entry->FLoggin && !entry->Connected && !entry->LogedIn, kPatienceMs);

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "app/command_channel_requests.h"
 #include "base/log.h"
 #include "session/logon_environment.h"
 
@@ -24,10 +25,16 @@ platform::AnsiCodePage CodePageOf(const OptionsStore& options) {
 ConsoleCore::ConsoleCore(ConsoleSetup setup)
     : options_(setup.dataFolder),
       book_(setup.dataFolder / "connections_3.4.xml", &options_),
-      codePage_(CodePageOf(options_)),
-      requests_(setup.requests ? std::move(setup.requests) : std::make_unique<NoServerRequests>()) {
+      codePage_(CodePageOf(options_)) {
   RouteEnvironment route{book_, codePage_,
                          static_cast<std::uint16_t>(options_.ReadInt(kOptCallbackPort))};
+  CommandEnvironment commandEnvironment(route);
+  commandEnvironment.findById = [this](const std::string& connectionId) {
+    return book_.ConnectionById(connectionId);
+  };
+  commands_ = std::make_unique<TCommandProcessor>(mainThread_, std::move(commandEnvironment));
+  requests_ = setup.requests ? std::move(setup.requests)
+                             : std::make_unique<CommandChannelRequests>(*commands_);
   LogonEnvironment environment(route);
   environment.securityLevel = book_.SecurityLevel();
   ReadLogonOptions(options_, environment);
@@ -51,6 +58,7 @@ ConsoleCore::ConsoleCore(ConsoleSetup setup)
 }
 
 ConsoleCore::~ConsoleCore() {
+  commands_->Stop();
   logons_->Stop();
   book_.SetRecordServices(nullptr);
   mainThread_.ShutDown();

@@ -14,6 +14,7 @@
 #include "app/qt_main_thread.h"
 #include "app/server_requests.h"
 #include "platform/ansi_code_page.h"
+#include "session/command_processor.h"
 #include "session/logon_service.h"
 
 namespace qrv::gui {
@@ -22,7 +23,7 @@ struct ConsoleSetup {
   std::filesystem::path dataFolder;
   // Replaces the ICMP echo of logons (tests); empty: the real one.
   std::function<bool(const std::string& host)> ping;
-  // The requests to logged-on servers; null: none can be sent.
+  // The requests to logged-on servers; null: the command channel.
   std::unique_ptr<IServerRequests> requests;
 };
 
@@ -49,6 +50,7 @@ class ConsoleCore {
   QtMainThread& MainThread() { return mainThread_; }
   LogonService& Logons() { return *logons_; }
   IServerRequests& Requests() { return *requests_; }
+  TCommandProcessor& Commands() { return *commands_; }
   LogonHandlers handlers;
 
  private:
@@ -56,6 +58,7 @@ class ConsoleCore {
   TQRVConnectionManager book_;
   platform::AnsiCodePage codePage_;
   QtMainThread mainThread_;
+  std::unique_ptr<TCommandProcessor> commands_;
   std::unique_ptr<IServerRequests> requests_;
   std::unique_ptr<LogonService> logons_;
 };

@@ -51,6 +51,10 @@ void TfmMain::InstallLogonHandlers() {
   handlers.attemptEnded = [this](TQRVConnection& record) {
     model_.RefreshRecord(record);
     UpdateStatusLine();
+    // A new logon shows its thumbnail at once rather than at the next tick of the timer.
+    if (IsLoggedOn(record) && thumbnailTimer_.isActive() && model_.RowOf(record) >= 0 &&
+        !model_.HasThumbnail(record.FInternalID))
+      RequestThumbnail(record.shared_from_this(), core_.Options().ReadInt(kOptAvatarSize));
   };
 }
 
@@ -157,7 +161,8 @@ void TfmMain::OnKeepAlive() {
             if (auto entry = weak.lock()) entry->IdleCount = 0;
           },
           [self, weak] {
-            if (auto entry = weak.lock(); entry && self) self->StatusCheck(entry);
+            // The status check that follows a failed request redraws the entry.
+            if (auto entry = weak.lock(); entry && self) self->model_.RefreshRecord(*entry);
           });
     } else if (record->AutoLogin && record->SavePassword && record->Connected) {
       StatusCheck(record);
@@ -202,15 +207,17 @@ void TfmMain::RequestThumbnail(const ConnectionPtr& record, int size) {
   std::weak_ptr<TQRVConnection> weak = record;
   core_.Requests().RequestThumbnail(
       record, size,
-      [self, weak](const QImage& picture) {
+      [self, weak, size](const QImage& picture) {
         auto entry = weak.lock();
         if (!entry || !self) return;
         entry->IdleCount = 0;
+        // Dropped when the thumbnail size changed since the request.
+        if (size != self->model_.ThumbnailSize()) return;
         self->model_.SetThumbnail(entry->FInternalID, picture);
         self->model_.RefreshRecord(*entry);
       },
       [self, weak] {
-        if (auto entry = weak.lock(); entry && self) self->StatusCheck(entry);
+        if (auto entry = weak.lock(); entry && self) self->model_.RefreshRecord(*entry);
       });
 }
 

@@ -17,7 +17,8 @@ class IServerRequests {
   // while they cannot.
   virtual bool Available() const = 0;
   // Sends the keep-alive (command 5). onAnswer runs on the main thread when the server
-  // answers; onFailed when the request could not be made (the server is gone).
+  // answers; onFailed when the request failed, after the status check of the record that
+  // follows a failed request was started.
   virtual void SendKeepAlive(const ConnectionPtr& record, std::function<void()> onAnswer,
                              std::function<void()> onFailed) = 0;
   // Asks for a thumbnail of the screen, size pixels wide (command 6). onPicture runs on the
