@@ -17,6 +17,8 @@
 #include "app/group_tree.h"
 #include "app/mode_panel.h"
 #include "lang/gui_language.h"
+#include "shell/main_window_shell.h"
+#include "shell/panel_layout.h"
 #include "wire/base64_digest.h"
 
 namespace qrv::gui {
@@ -69,6 +71,8 @@ TfmMain::TfmMain(GuiLanguage& language, ConsoleCore& core, QWidget* parent)
   connect(&thumbnailTimer_, &QTimer::timeout, this, &TfmMain::OnThumbnailTick);
   keepAliveTimer_.setInterval(std::chrono::seconds(120));
   ReadLayout();
+  shell_ = new MainWindowShell(*this, language_, core_);
+  shell_->CreateCommands();
   InstallLogonHandlers();
   AcceptLanguage();
 }
@@ -364,8 +368,7 @@ void TfmMain::ReadLayout() {
   const OptionsStore& o = core_.Options();
   resize(std::max(640, o.ReadInt(kOptMainWidth)), std::max(420, o.ReadInt(kOptMainHeight)));
   move(o.ReadInt(kOptMainLeft), o.ReadInt(kOptMainTop));
-  const QByteArray state =
-      QByteArray::fromBase64(QByteArray::fromStdString(o.ReadText(kOptFloatPanels)));
+  const QByteArray state = DecodePanelLayout(o.ReadText(kOptFloatPanels));
   if (!state.isEmpty()) restoreState(state);
   groupsDock_->setVisible(o.ReadBool(kOptDockGroupVisible));
   modesDock_->setVisible(o.ReadBool(kOptDockModesVisible));
@@ -404,7 +407,7 @@ void TfmMain::StoreLayout() {
   o.WriteOption(kOptDockModesWidth, OptionValue(modesDock_->width()));
   o.WriteOption(kOptDockGroupVisible, OptionValue(groupsDock_->isVisible()));
   o.WriteOption(kOptDockModesVisible, OptionValue(modesDock_->isVisible()));
-  o.WriteOption(kOptFloatPanels, OptionValue(saveState().toBase64().toStdString()));
+  o.WriteOption(kOptFloatPanels, OptionValue(EncodePanelLayout(saveState())));
   QStringList widths;
   for (int i = 0; i < ConnectionListModel::kColumnCount; ++i)
     widths.append(QString::number(detailsView_->columnWidth(i)));
@@ -418,10 +421,15 @@ void TfmMain::StoreLayout() {
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!closing_ && shell_->CloseToTray()) {
+    event->ignore();
+    return;
+  }
   keepAliveTimer_.stop();
   thumbnailTimer_.stop();
   StoreLayout();
   Save();
+  shell_->Closed();
   event->accept();
 }
 

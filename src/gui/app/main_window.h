@@ -26,6 +26,7 @@ namespace qrv::gui {
 class ConsoleCore;
 class ConnectionDelegate;
 class GroupTree;
+class MainWindowShell;
 class GuiLanguage;
 class ModePanel;
 
@@ -90,12 +91,16 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   void RunKeepAlive() { OnKeepAlive(); }
   // The entries listed now.
   std::vector<ConnectionPtr> ListedEntries() const;
+  // Tray, options, hints, shortcuts and the update check.
+  MainWindowShell* Shell() const { return shell_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class MainWindowShell;
+
   // Construction (main_window.cpp).
   void CreateActions();
   void CreateMenus();
@@ -183,6 +188,7 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   std::map<int, std::function<void(const ConnectionPtr&)>> modeStarters_;
   std::map<std::string, QAction*> actions_;  // by object name
   QAction* styleActions_[4] = {};
+  MainWindowShell* shell_ = nullptr;
 };
 
 }  // namespace qrv::gui

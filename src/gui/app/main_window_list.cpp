@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/mode_panel.h"
 #include "lang/gui_language.h"
+#include "shell/main_window_shell.h"
 
 namespace qrv::gui {
 
@@ -39,6 +40,7 @@ bool TfmMain::Start() {
   keepAliveTimer_.start();
   StartThumbnailTimer();
   AutoLoginVisibleConnections(false, false);
+  shell_->Start();
   return true;
 }
 

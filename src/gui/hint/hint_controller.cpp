@@ -35,10 +35,9 @@ HintController::~HintController() {
 }
 
 void HintController::Attach(QAbstractItemView* view, RecordAt recordAt) {
-  if (view_) view_->viewport()->removeEventFilter(this);
-  view_ = view;
-  recordAt_ = std::move(recordAt);
-  if (view_) view_->viewport()->installEventFilter(this);
+  if (view == nullptr) return;
+  view->viewport()->installEventFilter(this);
+  views_.push_back({view, std::move(recordAt)});
 }
 
 TfmHintWindow* HintController::ShowFor(const ConnectionPtr& record, QPoint pointer) {
@@ -83,10 +82,14 @@ void HintController::CloseAll() {
 }
 
 bool HintController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ToolTip && view_ && watched == view_->viewport() && recordAt_) {
+  if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+  for (const Watched& watchedView : views_) {
+    if (!watchedView.view || watched != watchedView.view->viewport()) continue;
     const auto* help = static_cast<QHelpEvent*>(event);
-    const QModelIndex index = view_->indexAt(help->pos());
-    if (index.isValid() && ShowFor(recordAt_(index), help->globalPos()) != nullptr) return true;
+    const QModelIndex index = watchedView.view->indexAt(help->pos());
+    if (index.isValid() && watchedView.recordAt &&
+        ShowFor(watchedView.recordAt(index), help->globalPos()) != nullptr)
+      return true;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -23,7 +23,8 @@ class HintController : public QObject {
                  QObject* parent = nullptr);
   ~HintController() override;
 
-  // Watches the view's rows; recordAt names the entry of a row (null for other rows).
+  // Watches the view's rows; recordAt names the entry of a row (null for other rows). Each
+  // view of the list is attached.
   void Attach(QAbstractItemView* view, RecordAt recordAt);
 
   // Opens a hint window for the entry next to the pointer position (global coordinates),
@@ -47,8 +48,11 @@ class HintController : public QObject {
   GuiLanguage& language_;
   OptionsStore& options_;
   HintServices services_;
-  QPointer<QAbstractItemView> view_;
-  RecordAt recordAt_;
+  struct Watched {
+    QPointer<QAbstractItemView> view;
+    RecordAt recordAt;
+  };
+  std::vector<Watched> views_;
   std::vector<QPointer<TfmHintWindow>> windows_;
 };
 
