@@ -14,6 +14,7 @@
 #include "lang/language.h"
 #include "lang/locale_language_id.h"
 #include "platform/folders.h"
+#include "shell/error_report.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ std::optional<std::filesystem::path> PathOption(const QCommandLineParser& parser
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // An error that escapes a window opens the error-report window instead of ending the run.
+  qrv::gui::ReportingApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
 
   QCommandLineParser parser;
