@@ -51,6 +51,8 @@ MainWindowShell::MainWindowShell(TfmMain& window, GuiLanguage& language, Console
   QIcon icon = QApplication::windowIcon();
   if (icon.isNull()) icon = window.style()->standardIcon(QStyle::SP_ComputerIcon);
   tray_ = std::make_unique<TrayController>(core.Options(), icon);
+  tray_->SetTexts(language.Text("main_tray_restore_all"), language.Text("main_tray_minimize_all"),
+                  language.Text("main_tray_show_main"), language.Text("main_tray_exit"));
   connect(tray_.get(), &TrayController::ShowMainRequested, this,
           [this] { RestoreWindow(&window_); });
   connect(tray_.get(), &TrayController::ExitRequested, this, [this] {
