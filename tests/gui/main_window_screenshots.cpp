@@ -58,6 +58,9 @@ class MainWindowScreenshots : public QObject {
       if (n == 5) record->FLoggin = true;
     }
     window.Model().RefreshAll();
+    // Two entries selected, as a user leaves them.
+    const auto listed = window.ListedEntries();
+    window.SelectEntries({listed[1], listed[20]});
     window.resize(1100, 720);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

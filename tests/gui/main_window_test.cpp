@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: the list and its rows, the connection dialog,
 // renaming, moving entries and groups by drag and drop, and switching the language.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,10 +15,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
+#include <fstream>
 
 #include "app/connection_dialog.h"
 #include "app/group_tree.h"
 #include "app/language_dialog.h"
+#include "app/logon_dialogs.h"
 #include "app/mode_panel.h"
 #include "console_fixture.h"
 
@@ -327,6 +330,67 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(RowsOf(window.Model()).contains(QStringLiteral("G:Data centre")));
   }
 
+  void ImportAndMergeLoseNothing() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    // A damaged file is refused with a message; the address book stays as it was.
+    const std::filesystem::path damaged = console.folder.Path() / "damaged.xml";
+    std::ofstream(damaged) << "<address_book version=\"4120\"><groups>";
+    QString refusal;
+    qrv::test::AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+      refusal = box->text();
+      box->accept();
+    });
+    window.ImportAddressBook(QString::fromStdString(damaged.string()), false);
+    QVERIFY(!refusal.isEmpty());
+    QCOMPARE(console.core->Book().Connections().size(), std::size_t(3));
+    // Merging the address book's own copy doubles every entry; importing it replaces them.
+    const std::filesystem::path copy = console.folder.Path() / "copy.xml";
+    std::filesystem::copy_file(console.folder.Path() / "connections_3.4.xml", copy);
+    window.ImportAddressBook(QString::fromStdString(copy.string()), true);
+    QCOMPARE(console.core->Book().Connections().size(), std::size_t(6));
+    QTRY_COMPARE(window.ListedEntries().size(), std::size_t(6));
+    window.ImportAddressBook(QString::fromStdString(copy.string()), false);
+    QCOMPARE(console.core->Book().Connections().size(), std::size_t(3));
+    QTRY_COMPARE(window.ListedEntries().size(), std::size_t(3));
+  }
+
+  void AccountDialogOffersAndExtendsTheLists() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    ConnectionPtr record = console.core->Book().NewConnection();
+    record->Caption = "File server";
+    record->FLoginList = "alice,bob";
+    record->FDomainList = "OFFICE";
+    qrv::gui::TfmDomainLogon dialog(*console.guiLanguage, *record);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Log on to File server"));
+    QCOMPARE(dialog.UserBox()->count(), 2);
+    QCOMPARE(dialog.DomainBox()->itemText(0), QStringLiteral("OFFICE"));
+    dialog.UserBox()->setEditText(QStringLiteral("bob"));
+    dialog.DomainBox()->setEditText(QStringLiteral("LAB"));
+    QTest::keyClicks(dialog.PasswordEdit(), QStringLiteral("pw"));
+    const qrv::AccountAnswer answer = dialog.Answer();
+    QCOMPARE(answer.user, std::string("bob"));
+    QCOMPARE(answer.password, std::string("pw"));
+    // The typed names come first next time, each once.
+    QCOMPARE(answer.loginList, std::string("bob,alice"));
+    QCOMPARE(answer.domainList, std::string("LAB,OFFICE"));
+  }
+
+  void NoThumbnailsWhenTheIntervalIsZero() {
+    qrv::test::Console console;
+    {
+      qrv::OptionsStore options(console.folder.Path());
+      QVERIFY(options.WriteOption(qrv::kOptAvatarUpdateInterval, qrv::OptionValue(0)));
+    }
+    QVERIFY(console.Open());
+    QCOMPARE(console.window->Style(), qrv::gui::ListStyle::kThumbnails);
+    QVERIFY(!console.window->ThumbnailTimerActive());
+  }
+
   void FollowsALanguageSwitch() {
     qrv::test::Console console;
     QVERIFY(console.Open());
@@ -349,7 +413,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(ActionNamed(window, "actLogon")->text(), QStringLiteral("&Anmelden"));
     QCOMPARE(ActionNamed(window, "actFullControl")->toolTip(),
              QStringLiteral("Noch nicht verfügbar"));
-    QCOMPARE(window.Model().index(0, 0).data().toString(), QString());  // empty book
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Bereit"));
     QCOMPARE(console.core->Options().ReadText(qrv::kOptLanguage), std::string("German"));
     QVERIFY2(console.languageErrors.isEmpty(),

@@ -89,6 +89,10 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   // Timer intervals, shortened by tests.
   void SetKeepAliveInterval(std::chrono::milliseconds interval);
   void RunKeepAlive() { OnKeepAlive(); }
+  // Import (append false) or merge (append true) of an address-book file; a file that is
+  // refused leaves the lists as they were and says why in a message box.
+  void ImportAddressBook(const QString& path, bool append);
+  bool ThumbnailTimerActive() const { return thumbnailTimer_.isActive(); }
   // The entries listed now.
   std::vector<ConnectionPtr> ListedEntries() const;
   // Tray, options, hints, shortcuts and the update check.

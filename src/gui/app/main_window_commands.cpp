@@ -183,7 +183,10 @@ void TfmMain::OnRenameGroup() {
 void TfmMain::ImportFile(bool append) {
   const QString path =
       QFileDialog::getOpenFileName(this, QString(), QString(), AddressBookFilter());
-  if (path.isEmpty()) return;
+  if (!path.isEmpty()) ImportAddressBook(path, append);
+}
+
+void TfmMain::ImportAddressBook(const QString& path, bool append) {
   const AddressBookResult result =
       core_.Book().LoadConnectionsFromFile(path.toStdU16String(), append);
   if (result.status != AddressBookStatus::kLoaded) {

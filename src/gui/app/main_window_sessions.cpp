@@ -210,7 +210,6 @@ void TfmMain::RequestThumbnail(const ConnectionPtr& record, int size) {
       [self, weak, size](const QImage& picture) {
         auto entry = weak.lock();
         if (!entry || !self) return;
-        entry->IdleCount = 0;
         // Dropped when the thumbnail size changed since the request.
         if (size != self->model_.ThumbnailSize()) return;
         self->model_.SetThumbnail(entry->FInternalID, picture);
