@@ -182,7 +182,7 @@ void TfmHintWindow::OnShowTimer() {
   SetActionsExpanded(options_.ReadBool(kOptHintWindowFull));
   show();
   imageTimer_.start();
-  OnRefreshPeriodChanged(seRefresh_->value());
+  if (seRefresh_->value() > 0) updatePreviewTimer_.start(seRefresh_->value() * 1000);
 }
 
 void TfmHintWindow::RequestPicture() {
