@@ -62,6 +62,22 @@ class HintWindowTest : public QObject {
     QCOMPARE(qrv::gui::HintPlacement(pointer, QRect(0, 0, 1000, 800), QSize(300, 200)), expected);
   }
 
+  void Snapping_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("expected");
+    // Screen 1000 x 800 at 0,0.
+    QTest::newRow("free") << QRect(100, 100, 300, 200) << QPoint(100, 100);
+    QTest::newRow("near left and top") << QRect(8, 11, 300, 200) << QPoint(0, 0);
+    QTest::newRow("past the right") << QRect(705, 300, 300, 200) << QPoint(700, 300);
+    QTest::newRow("near the bottom") << QRect(200, 590, 300, 200) << QPoint(200, 600);
+    QTest::newRow("just too far") << QRect(13, 13, 300, 200) << QPoint(13, 13);
+  }
+  void Snapping() {
+    QFETCH(QRect, window);
+    QFETCH(QPoint, expected);
+    QCOMPARE(qrv::gui::SnapToScreenEdges(window, QRect(0, 0, 1000, 800)), expected);
+  }
+
   // The window says who it shows and waits the delay of option 30.
   void CreatedHidden() {
     qrv::test::ShellFixture shell;

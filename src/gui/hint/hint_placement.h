@@ -17,4 +17,11 @@ inline constexpr int kHintPointerGap = 16;
 // there is no room above. screen is the available area of the pointer's screen.
 QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window);
 
+// A dragged window closer than this to an edge of the screen sticks to it.
+inline constexpr int kHintSnapDistance = 12;
+
+// The top-left corner for a window dragged to window, moved onto the edges of the screen
+// area it comes within kHintSnapDistance of.
+QPoint SnapToScreenEdges(const QRect& window, const QRect& screen);
+
 }  // namespace qrv::gui

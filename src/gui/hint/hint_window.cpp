@@ -4,14 +4,17 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "addressbook/options_store.h"
+#include "hint/hint_placement.h"
 #include "lang/gui_language.h"
 
 namespace qrv::gui {
@@ -299,9 +302,12 @@ void TfmHintWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void TfmHintWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_ && (event->buttons() & Qt::LeftButton))
-    move(event->globalPosition().toPoint() - dragOffset_);
-  else
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+    const QRect moved(event->globalPosition().toPoint() - dragOffset_, frameGeometry().size());
+    const QScreen* screen = QGuiApplication::screenAt(moved.center());
+    move(screen != nullptr ? SnapToScreenEdges(moved, screen->availableGeometry())
+                           : moved.topLeft());
+  } else
     dragging_ = false;
   QWidget::mouseMoveEvent(event);
 }
