@@ -5,14 +5,20 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/connection_dialog.h"
 #include "app/group_tree.h"
+#include "app/logon_dialogs.h"
 #include "console_fixture.h"
+#include "server_peer.h"
 
 class MainWindowScreenshots : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
   void EachListStyle() {
+    // Three entries log on to a real server peer and show its desktop as their thumbnail.
+    qrv::test::ServerPeer server({"--password", "demo"});
+    QVERIFY(server.Port() != 0);
     qrv::test::Console console;
     std::vector<qrv::ConnectionPtr> entries;
     qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
@@ -33,14 +39,34 @@ class MainWindowScreenshots : public QObject {
                                            i < 160 ? std::string() : groupIds[i % 4]);
         record->AutoLogin = i % 3 == 0;
         record->SavePassword = record->AutoLogin;
+        if (i % 50 == 7) {
+          // Live entries: the server peer, with its password saved and auto-logon on.
+          record->PeerHost = "127.0.0.1";
+          record->FPort = server.Port();
+          record->SavePassword = true;
+          record->AutoLogin = true;
+          record->SetPassword("demo");
+          record->Caption = "DESKTOP-" + std::to_string(i);
+        }
         book.AddConnection(record);
       }
     });
     QVERIFY(console.Open());
     auto& window = *console.window;
+    std::vector<qrv::ConnectionPtr> live;
+    for (const auto& record : window.ListedEntries())
+      if (record->FPort == server.Port()) live.push_back(record);
+    QCOMPARE(live.size(), std::size_t(4));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(live.begin(), live.end(),
+                                         [&](const qrv::ConnectionPtr& record) {
+                                           return record->LogedIn &&
+                                                  window.Model().HasThumbnail(record->FInternalID);
+                                         }),
+                             20000);
     // A few entries in each state, as a working day shows them.
     int n = 0;
     for (const auto& record : window.ListedEntries()) {
+      if (record->FPort == server.Port()) continue;
       switch (n++ % 7) {
         case 0:
           record->Connected = true;
@@ -79,6 +105,20 @@ class MainWindowScreenshots : public QObject {
           folder + QStringLiteral("/main-%1-%2.png").arg(QLatin1StringView(names[style]), scale);
       QVERIFY2(window.grab().save(path), qPrintable(path));
     }
+    // The dialogs an administrator meets most.
+    const qrv::ConnectionPtr entry = live.front();
+    qrv::gui::TfmConnectionOptions properties(*console.guiLanguage, entry,
+                                              console.core->Book().Connections(), &window);
+    properties.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&properties));
+    QVERIFY(
+        properties.grab().save(folder + QStringLiteral("/connection-dialog-%1.png").arg(scale)));
+    properties.close();
+    qrv::gui::TfmPassword password(*console.guiLanguage, *entry, &window);
+    password.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&password));
+    QVERIFY(password.grab().save(folder + QStringLiteral("/password-dialog-%1.png").arg(scale)));
+    password.close();
     for (auto& record : window.ListedEntries())
       record->FLoggin = false;
   }

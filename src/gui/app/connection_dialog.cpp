@@ -59,6 +59,19 @@ int BitsOfColorDepth(int ordinal) {
 
 }  // namespace
 
+void SetBuddies(QWidget* dialog) {
+  // The labels' access keys ("&Name:") lead to their fields.
+  for (QFormLayout* form : dialog->findChildren<QFormLayout*>()) {
+    for (int row = 0; row < form->rowCount(); ++row) {
+      QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+      QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+      if (label == nullptr || field == nullptr) continue;
+      if (auto* text = qobject_cast<QLabel*>(label->widget()); text && field->widget())
+        text->setBuddy(field->widget());
+    }
+  }
+}
+
 TfmConnectionOptions::TfmConnectionOptions(GuiLanguage& language, ConnectionPtr record,
                                            const std::vector<ConnectionPtr>& entries,
                                            QWidget* parent)
@@ -270,7 +283,10 @@ void TfmConnectionOptions::Build() {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
-  setMinimumSize(460, 420);
+  SetBuddies(this);
+  if (auto* portLabel = findChild<QLabel*>(QStringLiteral("lbPort"))) portLabel->setBuddy(port_);
+  // Wide enough for every page's tab.
+  setMinimumSize(600, 440);
 }
 
 int TfmConnectionOptions::ColorBits() const {

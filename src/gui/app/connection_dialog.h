@@ -26,6 +26,10 @@ namespace qrv::gui {
 
 class GuiLanguage;
 
+// Gives the labels of the dialog's form layouts their fields as buddies, so that their access
+// keys work and show as underlines.
+void SetBuddies(QWidget* dialog);
+
 class TfmConnectionOptions final : public QDialog, public ILanguageWindow {
   Q_OBJECT
 

@@ -2,6 +2,7 @@
 #include "app/connection_list_model.h"
 
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 
@@ -261,6 +262,13 @@ void ConnectionListModel::SetThumbnail(const std::string& internalId, const QIma
           .scaled(box * devicePixelRatio_, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPixmap pixmap = QPixmap::fromImage(scaled);
   pixmap.setDevicePixelRatio(devicePixelRatio_);
+  {
+    // A thin frame, so that a dark or light desktop keeps its edge like the status cards.
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(QColor(0x2f, 0xae, 0x6e), 1.0));
+    const QSizeF size = pixmap.deviceIndependentSize();
+    painter.drawRect(QRectF(0.5, 0.5, size.width() - 1.0, size.height() - 1.0));
+  }
   thumbnails_.insert(key, pixmap);
 }
 

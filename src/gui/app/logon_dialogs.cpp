@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/connection_dialog.h"
 #include "lang/gui_language.h"
 #include "wire/delimited_text.h"
 
@@ -81,6 +82,7 @@ TfmPassword::TfmPassword(GuiLanguage& language, const TQRVConnection& record, QW
   layout->addWidget(autoLogon_);
   layout->addWidget(OkCancel(this));
   setMinimumWidth(360);
+  SetBuddies(this);
   AcceptLanguage();
 }
 
@@ -120,6 +122,7 @@ TfmDomainLogon::TfmDomainLogon(GuiLanguage& language, const TQRVConnection& reco
   layout->addLayout(form);
   layout->addWidget(OkCancel(this));
   setMinimumWidth(380);
+  SetBuddies(this);
   loginList_ = record.FLoginList;
   domainList_ = record.FDomainList;
   AcceptLanguage();
