@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_run.h"
@@ -41,6 +42,18 @@ class CliFileTest : public ::testing::Test {
   std::string Server() const { return server_->Host() + ":" + std::to_string(server_->Port()); }
   fs::path Root() const { return temp_.Path() / "root"; }
   fs::path Local() const { return temp_.Path() / "local"; }
+
+  // An upload ends without an answer for its last file, so the server may still be writing
+  // that file when the client has exited: wait, within a bound, for the bytes to arrive.
+  static std::string UploadedBytes(const fs::path& path, const std::string& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string bytes = ReadFileBytes(path);
+    while (bytes != expected && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      bytes = ReadFileBytes(path);
+    }
+    return bytes;
+  }
 
   testing::TempFolder temp_;
   const fs::path passwordFile_ = temp_.Write("pw", "secret\n");
@@ -78,7 +91,7 @@ TEST_F(CliFileTest, GetAndPutCopyTreesBothWays) {
   ASSERT_EQ(put.lines.size(), 1u);
   EXPECT_NE(put.lines[0].find("\"clean\":true"), std::string::npos) << put.lines[0];
   EXPECT_NE(put.lines[0].find("\"bytes_transferred\":700005"), std::string::npos);
-  EXPECT_EQ(ReadFileBytes(Root() / "up/src/a.txt"), "alpha");
+  EXPECT_EQ(UploadedBytes(Root() / "up/src/a.txt", "alpha"), "alpha");
 }
 
 TEST_F(CliFileTest, OverwriteAllOrNone) {
@@ -119,7 +132,7 @@ TEST_F(CliFileTest, MovesDeleteTheSourcesThatArrived) {
       Cli({"mv-put", Server(), (Local() / "m1").string(), (Local() / "m2").string(), "C:\\"});
   EXPECT_EQ(up.exitCode, 0) << up.All();
   EXPECT_FALSE(fs::exists(Local() / "m1"));
-  EXPECT_EQ(ReadFileBytes(Root() / "m2"), "2");
+  EXPECT_EQ(UploadedBytes(Root() / "m2", "2"), "2");
   const CliRun down = Cli({"mv-get", Server(), "C:\\m1", "C:\\m2", Local().string()});
   EXPECT_EQ(down.exitCode, 0) << down.All();
   EXPECT_FALSE(fs::exists(Root() / "m1"));
