@@ -3,14 +3,33 @@
 
 #include <QLocalSocket>
 #include <QLockFile>
+#include <cstdint>
 
 #include "startup/command_line.h"
 
 namespace qrv::gui {
 namespace {
 
+// A hand-over is its length (4 bytes, most significant first) and the message: a message
+// cut short by a console that died while sending is recognised and dropped.
+constexpr qsizetype kLengthBytes = 4;
+
 QString PathText(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
+}
+
+QByteArray LengthPrefix(std::size_t length) {
+  QByteArray prefix(kLengthBytes, '\0');
+  for (qsizetype i = 0; i < kLengthBytes; ++i)
+    prefix[i] = static_cast<char>((length >> (8 * (kLengthBytes - 1 - i))) & 0xFF);
+  return prefix;
+}
+
+std::uint32_t ReadLength(const QByteArray& bytes) {
+  std::uint32_t length = 0;
+  for (qsizetype i = 0; i < kLengthBytes; ++i)
+    length = (length << 8) | static_cast<std::uint8_t>(bytes[i]);
+  return length;
 }
 
 }  // namespace
@@ -44,8 +63,8 @@ SingleInstance::Claim SingleInstance::ClaimOrHandOver(const std::string& program
   socket.connectToServer(SocketPath());
   if (socket.waitForConnected(patienceMs)) {
     const std::string message = EncodeHandOver(programPath, parameters);
+    socket.write(LengthPrefix(message.size()));
     socket.write(message.data(), static_cast<qint64>(message.size()));
-    // The end of the connection ends the message.
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(patienceMs);
     return Claim::kHandedOver;
@@ -70,26 +89,30 @@ void SingleInstance::SetReceiver(std::function<void(const std::vector<std::strin
 
 void SingleInstance::OnNewConnection() {
   struct Incoming {
-    QByteArray message;
-    bool dropped = false;
+    QByteArray bytes;
+    bool done = false;  // delivered or dropped
   };
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
     auto incoming = std::make_shared<Incoming>();
-    const auto read = [socket, incoming] {
-      if (incoming->dropped) return;
-      incoming->message.append(socket->readAll());
-      if (incoming->message.size() > kMaxHandOverBytes) {
-        incoming->dropped = true;
-        incoming->message.clear();
+    const auto read = [this, socket, incoming] {
+      if (incoming->done) return;
+      incoming->bytes.append(socket->readAll());
+      if (incoming->bytes.size() < kLengthBytes) return;
+      const std::uint32_t length = ReadLength(incoming->bytes);
+      if (length > kMaxHandOverBytes || incoming->bytes.size() > kLengthBytes + length) {
+        incoming->done = true;  // no command line
         socket->abort();
+        return;
       }
+      if (incoming->bytes.size() < kLengthBytes + length) return;
+      incoming->done = true;
+      Deliver(incoming->bytes.mid(kLengthBytes));
     };
     connect(socket, &QLocalSocket::readyRead, this, read);
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, incoming, read] {
+    // A message still incomplete when the connection ends is dropped.
+    connect(socket, &QLocalSocket::disconnected, this, [socket, read] {
       read();
       socket->deleteLater();
-      // A hand-over always holds at least the program path: an empty one is no hand-over.
-      if (!incoming->dropped && !incoming->message.isEmpty()) Deliver(incoming->message);
     });
   }
 }
