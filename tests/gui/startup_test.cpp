@@ -325,6 +325,7 @@ class StartupTest : public QObject {
     QVERIFY(observed.opened);
     const ConnectionPtr lab = observed.Entry("Lab \"East\" 100%, Rack\\2");
     lab->SavePassword = true;
+    lab->AutoLogin = false;
     lab->SetPassword("pw");
 
     for (int code = 1; code <= 13; ++code) {
@@ -342,8 +343,7 @@ class StartupTest : public QObject {
       const qrv::ConsoleCommandLine line = qrv::ParseConsoleCommandLine(arguments);
       QCOMPARE(line.actionCode, code);
       observed.started.clear();
-      // The stored password logs the entry on.
-      lab->AutoLogin = true;
+      // The stored password logs the entry on, though the entry has no automatic logon.
       QCOMPARE(observed.Run(arguments), CommandLineRunner::Outcome::kActionStarted);
       QCOMPARE(observed.started.size(), std::size_t{1});
       QCOMPARE(observed.started[0].first, code);

@@ -73,8 +73,9 @@ std::optional<CommandLineRunner::Outcome> CommandLineRunner::Begin(
   if (IsLoggedOn(*record)) return RunMode(pending);
 
   const std::string password = pending.line.password.value_or(std::string());
+  // The given password, else the stored one (also for an entry without automatic logon).
   // A logon already running for the entry is waited for like our own.
-  record->TryLogin(true, kActionNone, true, password, false, !password.empty());
+  record->TryLogin(true, kActionNone, true, password, false, true);
   current_ = std::move(pending);
   logonPoll_.start();
   return std::nullopt;
