@@ -314,7 +314,7 @@ void TfmMain::CreateDocks() {
   addDockWidget(Qt::LeftDockWidgetArea, groupsDock_);
   tree_->onGroupChosen = [this](const std::string& groupId) { ChangeCurrentGroup(groupId); };
   tree_->onDrop = [this](const DraggedRows& rows, const std::string& target) {
-    MoveRows(rows, target, true);
+    MoveRows(rows, target);
   };
   tree_->onRename = [this](const std::string& groupId, const QString& caption) {
     return RenameGroup(groupId, caption);

@@ -125,7 +125,7 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   QString HintOf(const TQRVConnection& record) const;
   bool RenameRow(const ListRow& row, const QString& caption);
   bool RenameGroup(const std::string& groupId, const QString& caption);
-  void MoveRows(const DraggedRows& rows, const std::string& targetGroupId, bool fromTree);
+  void MoveRows(const DraggedRows& rows, const std::string& targetGroupId);
   void OnDropOnRow(const DraggedRows& rows, const ListRow& target);
   void OnActivated(const QModelIndex& index);
   void SetEditing(bool editing);

@@ -230,7 +230,7 @@ bool TfmMain::RenameGroup(const std::string& groupId, const QString& caption) {
   return true;
 }
 
-void TfmMain::MoveRows(const DraggedRows& rows, const std::string& targetGroupId, bool fromTree) {
+void TfmMain::MoveRows(const DraggedRows& rows, const std::string& targetGroupId) {
   TQRVConnectionManager& book = core_.Book();
   if (!targetGroupId.empty() && !book.GetGroupById(targetGroupId)) return;
   bool moved = false;
@@ -248,7 +248,6 @@ void TfmMain::MoveRows(const DraggedRows& rows, const std::string& targetGroupId
     group->FParentGroupId = targetGroupId;
     moved = true;
   }
-  (void)fromTree;
   if (!moved) return;
   // The drop's view is still inside its drop handling: rebuild after it.
   QMetaObject::invokeMethod(
@@ -272,7 +271,7 @@ void TfmMain::OnDropOnRow(const DraggedRows& rows, const ListRow& target) {
   } else {
     return;
   }
-  MoveRows(rows, targetGroupId, false);
+  MoveRows(rows, targetGroupId);
 }
 
 void TfmMain::OnActivated(const QModelIndex& index) {

@@ -28,13 +28,4 @@ class IServerRequests {
                                 std::function<void()> onFailed) = 0;
 };
 
-// Until the command channel is there: nothing is sent.
-class NoServerRequests final : public IServerRequests {
- public:
-  bool Available() const override { return false; }
-  void SendKeepAlive(const ConnectionPtr&, std::function<void()>, std::function<void()>) override {}
-  void RequestThumbnail(const ConnectionPtr&, int, std::function<void(const QImage&)>,
-                        std::function<void()>) override {}
-};
-
 }  // namespace qrv::gui
