@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/command_line_runner.h"
+#include "app/console_startup.h"
 #include "app/single_instance.h"
 #include "console_fixture.h"
 #include "platform/private_folder.h"
@@ -22,6 +23,7 @@
 
 using qrv::ConnectionPtr;
 using qrv::gui::CommandLineRunner;
+using qrv::gui::ConsoleStartup;
 using qrv::gui::SingleInstance;
 using Parameters = std::vector<std::string>;
 
@@ -349,6 +351,64 @@ class StartupTest : public QObject {
       QCOMPARE(observed.started[0].first, code);
       QCOMPARE(observed.started[0].second, lab);
     }
+  }
+
+  void StartEndsWithoutALanguage() {
+    qrv::test::ShellFixture shell;
+    const fs::path emptyProgramFolder = shell.root.Path() / "program";
+    fs::create_directory(emptyProgramFolder);
+    QStringList errors;
+    ConsoleStartup startup({"/opt/quorvane",
+                            {"--data-dir", (shell.root.Path() / "data").string(), "--program-dir",
+                             emptyProgramFolder.string(), "/ftp", "NAME:x"},
+                            [&](const QString& text, const QString&) { errors.append(text); }});
+    QCOMPARE(startup.Start(), std::optional<int>(1));
+    QCOMPARE(errors, QStringList{QStringLiteral("Language file not found!")});
+    QVERIFY(startup.Window() == nullptr);
+  }
+
+  void StartRunsItsCommandLineAndTakesLaterOnes() {
+    qrv::test::ShellFixture shell;
+    const fs::path data = shell.root.Path() / "data";
+    qrv::test::WriteAddressBook(data, [&](qrv::TQRVConnectionManager& book) {
+      book.AddConnection(qrv::test::MakeEntry(book, "Office", "127.0.0.1", 1));
+    });
+    const Parameters folders = {"--data-dir", data.string(), "--program-dir",
+                                qrv::test::kProgramFolder.string()};
+    auto with = [&](Parameters parameters) {
+      parameters.insert(parameters.begin(), folders.begin(), folders.end());
+      return parameters;
+    };
+    QStringList errors;
+    auto showError = [&](const QString& text, const QString&) { errors.append(text); };
+
+    // A line naming no entry is ignored; the window opens minimised (there is no tray here).
+    ConsoleStartup first({"/opt/quorvane", with({"/ftp", "NAME:nobody"}), showError});
+    QCOMPARE(first.Start(), std::nullopt);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(first.Window() && first.Runner() && first.Instance());
+    QVERIFY(first.Window()->isMinimized());
+    QCOMPARE(first.Window()->ListedEntries().size(), std::size_t{1});
+
+    // A later console hands its line over and ends at once, before its own start.
+    std::vector<int> started;
+    first.Window()->RegisterMode(11, [&](const ConnectionPtr&) { started.push_back(11); });
+    QSignalSpy finished(first.Runner(), &CommandLineRunner::Finished);
+    ConsoleStartup second({"/opt/quorvane", with({"/Chat", "name:OFFICE"}), showError});
+    QCOMPARE(second.Start(), std::optional<int>(0));
+    QVERIFY(second.Window() == nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kPatienceMs);
+    // The entry is logged on first; its server is not there, so nothing opens.
+    QCOMPARE(finished.at(0).at(0).value<CommandLineRunner::Outcome>(),
+             CommandLineRunner::Outcome::kNotLoggedOn);
+    QVERIFY(started.empty());
+
+    // Help is printed and nothing starts; an option without its folder is refused.
+    QCOMPARE(ConsoleStartup({"/opt/quorvane", {"--help"}, showError}).Start(),
+             std::optional<int>(0));
+    QCOMPARE(ConsoleStartup({"/opt/quorvane", {"/ftp", "--data-dir"}, showError}).Start(),
+             std::optional<int>(2));
+    QVERIFY(errors.isEmpty());
   }
 
   void SecondConsoleWithoutParametersRestoresTheFirst() {

@@ -39,12 +39,6 @@ constexpr const char* kUsage =
 // The message of a language that cannot be loaded; no language text exists to say it.
 constexpr const char* kLanguageNotFound = "Language file not found!";
 
-void ShowError(const QString& text, const QString& details = {}) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text);
-  if (!details.isEmpty()) box.setInformativeText(details);
-  box.exec();
-}
-
 std::optional<std::filesystem::path> PathOf(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return std::filesystem::path(*text);
@@ -52,19 +46,34 @@ std::optional<std::filesystem::path> PathOf(const std::optional<std::string>& te
 
 }  // namespace
 
-int RunConsole(int argc, char* argv[]) {
-  // An error that escapes a window opens the error-report window instead of ending the run.
-  ReportingApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+ConsoleStartup::ConsoleStartup(StartupSettings settings) : settings_(std::move(settings)) {}
 
+ConsoleStartup::~ConsoleStartup() {
+  // The runner and the window use the core; the socket goes last, so no later console
+  // starts while this one is still closing.
+  runner_.reset();
+  window_.reset();
+  guiLanguage_.reset();
+  language_.reset();
+  core_.reset();
+  instance_.reset();
+}
+
+void ConsoleStartup::ShowError(const QString& text, const QString& details) const {
+  if (settings_.showError) {
+    settings_.showError(text, details);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text);
+  if (!details.isEmpty()) box.setInformativeText(details);
+  box.exec();
+}
+
+std::optional<int> ConsoleStartup::Start() {
   // 1. The parameters, as typed: keywords are matched regardless of case later, and values
   //    keep their case.
-  const QStringList arguments = QCoreApplication::arguments();
-  std::vector<std::string> typed;
-  for (qsizetype i = 1; i < arguments.size(); ++i)
-    typed.push_back(arguments[i].toStdString());
   std::string error;
-  const std::optional<ProgramOptions> options = SplitProgramOptions(typed, &error);
+  const std::optional<ProgramOptions> options = SplitProgramOptions(settings_.arguments, &error);
   if (!options) {
     std::fprintf(stderr, "quorvane: %s\n%s", error.c_str(), kUsage);
     return 2;
@@ -75,16 +84,15 @@ int RunConsole(int argc, char* argv[]) {
   }
 
   // 2. One console per user: a later one hands its command line to the running one.
-  std::optional<SingleInstance> instance;
   if (const std::optional<std::filesystem::path> folder = platform::PrivateRuntimeFolder(&error)) {
-    instance.emplace(*folder);
-    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
-    const SingleInstance::Claim claim = instance->ClaimOrHandOver(
-        programPath, HandOverParameters(options->parameters, QDir::currentPath().toStdString()));
+    instance_ = std::make_unique<SingleInstance>(*folder);
+    const SingleInstance::Claim claim = instance_->ClaimOrHandOver(
+        settings_.programPath,
+        HandOverParameters(options->parameters, QDir::currentPath().toStdString()));
     if (claim == SingleInstance::Claim::kHandedOver) return 0;
     if (claim == SingleInstance::Claim::kAlone)
       Log(LogLevel::kWarning,
-          "single instance: " + instance->Problem().toStdString() + "; running without it");
+          "single instance: " + instance_->Problem().toStdString() + "; running without it");
   } else {
     Log(LogLevel::kWarning, "single instance: " + error + "; running without it");
   }
@@ -103,20 +111,20 @@ int RunConsole(int argc, char* argv[]) {
   // 4. The options, the connection manager and the language named by option 43.
   ConsoleSetup setup;
   setup.dataFolder = dataFolder;
-  ConsoleCore core(std::move(setup));
-  Language language(programFolder);
+  core_ = std::make_unique<ConsoleCore>(std::move(setup));
+  language_ = std::make_unique<Language>(programFolder);
   if (const LoadResult started =
-          language.Start(core.Options().ReadText(kOptLanguage), SystemLanguageId());
+          language_->Start(core_->Options().ReadText(kOptLanguage), SystemLanguageId());
       !started) {
     ShowError(QString::fromUtf8(kLanguageNotFound), QString::fromStdString(started.description));
     return 1;
   }
-  GuiLanguage guiLanguage(language);
+  guiLanguage_ = std::make_unique<GuiLanguage>(*language_);
 
   // 5. The main window: the address book, the group shown last, the timers, the automatic
   //    logons of the entries that have them, the tray icon and the update check.
-  TfmMain window(guiLanguage, core);
-  if (!window.Start()) return 1;
+  window_ = std::make_unique<TfmMain>(*guiLanguage_, *core_);
+  if (!window_->Start()) return 1;
 
   // 6. The network map manager and its settings windows are created here, once the map
   //    exists (it reads the address book loaded above).
@@ -125,30 +133,45 @@ int RunConsole(int argc, char* argv[]) {
   //    reached directly connect to it.
 
   // 8. The hand-over receiver: command lines of later consoles run like our own.
-  CommandLineRunner runner(window, core);
-  if (instance) {
-    instance->SetReceiver([&window, &runner](const std::vector<std::string>& parameters) {
+  runner_ = std::make_unique<CommandLineRunner>(*window_, *core_);
+  if (instance_) {
+    instance_->SetReceiver([this](const std::vector<std::string>& parameters) {
       // The later console cannot raise us itself; a visible window comes to the front.
-      if (!parameters.empty() && window.isVisible()) {
-        window.raise();
-        window.activateWindow();
+      if (!parameters.empty() && window_->isVisible()) {
+        window_->raise();
+        window_->activateWindow();
       }
-      runner.Run(parameters);
+      runner_->Run(parameters);
     });
   }
 
   // 9. Our own command line: with parameters the main window stays in the tray when there
   //    is one (option 61), else it opens minimised.
   if (!options->parameters.empty()) {
-    runner.Run(options->parameters);
-    if (core.Options().ReadBool(kOptUseTray) && QSystemTrayIcon::isSystemTrayAvailable()) {
+    runner_->Run(options->parameters);
+    if (core_->Options().ReadBool(kOptUseTray) && QSystemTrayIcon::isSystemTrayAvailable()) {
       QApplication::setQuitOnLastWindowClosed(false);
     } else {
-      window.showMinimized();
+      window_->showMinimized();
     }
   } else {
-    window.show();
+    window_->show();
   }
+  return std::nullopt;
+}
+
+int RunConsole(int argc, char* argv[]) {
+  // An error that escapes a window opens the error-report window instead of ending the run.
+  ReportingApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+
+  StartupSettings settings;
+  settings.programPath = QCoreApplication::applicationFilePath().toStdString();
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    settings.arguments.push_back(arguments[i].toStdString());
+  ConsoleStartup startup(std::move(settings));
+  if (const std::optional<int> status = startup.Start()) return *status;
   return QApplication::exec();
 }
 
