@@ -239,7 +239,8 @@ class StartupTest : public QObject {
         {{"NAME:build host"}, Outcome::kNoMode},
         {{"/ftp"}, Outcome::kNoEntry},
         {{"/ftp", "NAME:nobody"}, Outcome::kNoEntry},
-        {{"/ftp", "ID:{5a1b-C3D4}", "NAME:build host"}, Outcome::kNoEntry},
+        {{"/ftp", "ID:{5A1B-c3d5}", "NAME:build host"}, Outcome::kNoEntry},
+        {{"/ftp", "ID:", "NAME:build host"}, Outcome::kNoEntry},
         {{"/ftp", "NAME:build host", "PASSWORD-FILE:/nonexistent/pw"}, Outcome::kNoPassword},
     };
     for (const auto& [parameters, outcome] : ignored)
@@ -259,6 +260,7 @@ class StartupTest : public QObject {
     // Highest mode wins; the ID wins over the name; windows that need more from the user open.
     const std::pair<Parameters, int> started[] = {
         {{"FULLCONTROL", "\\ViewOnly", "ID:{5A1B-c3d4}", "NAME:nobody"}, 2},
+        {{"/TaskManager", "ID: {5a1b-C3D4} "}, 6},
         {{"/shutdown", "ID:{5A1B-c3d4}"}, 5},
         {{"/REMOTEEXECUTE", "/HIDDEN", "ID:{5A1B-c3d4}"}, 7},
     };

@@ -2,6 +2,8 @@
 #include "app/command_line_runner.h"
 
 #include <QApplication>
+#include <cctype>
+#include <string_view>
 
 #include "app/console_core.h"
 #include "app/main_window.h"
@@ -18,6 +20,32 @@ constexpr std::chrono::milliseconds kLogonPollInterval{10};
 
 bool IsLoggedOn(const TQRVConnection& record) {
   return record.Connected && record.LogedIn;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The entry of an internal ID. IDs are GUID texts, whose case means nothing: one typed in
+// another case, or with blanks around it, still finds its entry (an exact match first).
+ConnectionPtr EntryById(const TQRVConnectionManager& book, std::string_view id) {
+  if (ConnectionPtr exact = book.ConnectionByInternalID(id)) return exact;
+  const std::string_view wanted = Trimmed(id);
+  if (wanted.empty()) return nullptr;
+  for (const ConnectionPtr& record : book.Connections())
+    if (EqualNoCase(Trimmed(record->FInternalID), wanted)) return record;
+  return nullptr;
 }
 
 }  // namespace
@@ -56,7 +84,7 @@ std::optional<CommandLineRunner::Outcome> CommandLineRunner::Begin(
   // An ID, when given, wins over the name.
   TQRVConnectionManager& book = core_.Book();
   const ConnectionPtr record =
-      line.id ? book.ConnectionByInternalID(*line.id) : book.ConnectionByCaption(*line.name);
+      line.id ? EntryById(book, *line.id) : book.ConnectionByCaption(*line.name);
   if (!record) return Outcome::kNoEntry;
 
   if (line.passwordFile && !line.password) {
