@@ -106,7 +106,11 @@ void SingleInstance::OnNewConnection() {
       }
       if (incoming->bytes.size() < kLengthBytes + length) return;
       incoming->done = true;
-      Deliver(incoming->bytes.mid(kLengthBytes));
+      // Run from the event loop, not from inside the socket's signal: a command line may
+      // open windows and dialogs.
+      QMetaObject::invokeMethod(
+          this, [this, message = incoming->bytes.mid(kLengthBytes)] { Deliver(message); },
+          Qt::QueuedConnection);
     };
     connect(socket, &QLocalSocket::readyRead, this, read);
     // A message still incomplete when the connection ends is dropped.
