@@ -3,33 +3,14 @@
 
 #include <QStandardPaths>
 #include <QString>
-#include <array>
 #include <fstream>
 #include <random>
 #include <system_error>
 
+#include "startup/command_line.h"
+
 namespace qrv::gui {
 namespace {
-
-struct ModeSwitchName {
-  int code;
-  std::string_view name;
-};
-constexpr std::array<ModeSwitchName, 13> kModeSwitches = {{
-    {1, "FULLCONTROL"},
-    {2, "VIEWONLY"},
-    {3, "FTP"},
-    {4, "OVERLAY"},
-    {5, "SHUTDOWN"},
-    {6, "TASKMANAGER"},
-    {7, "REMOTEEXECUTE"},
-    {8, "TELNET"},
-    {9, "DEVICEMANAGER"},
-    {10, "RDP"},
-    {11, "CHAT"},
-    {12, "SCREENRECORD"},
-    {13, "SEND_MESSAGE"},
-}};
 
 // Characters that make the desktop entry rules require quoting.
 constexpr std::string_view kReserved = " \t\n\r\"'\\><~|&;$*?#()`";
@@ -71,9 +52,8 @@ std::string EscapeValue(std::string_view text) {
 }  // namespace
 
 std::string_view ModeSwitch(int actionCode) {
-  for (const ModeSwitchName& entry : kModeSwitches)
-    if (entry.code == actionCode) return entry.name;
-  return {};
+  // The command line's own table, so that a shortcut always opens the mode it names.
+  return SwitchOfAction(actionCode);
 }
 
 std::string QuoteExecArgument(std::string_view argument) {

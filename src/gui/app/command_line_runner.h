@@ -1,0 +1,70 @@
+// Runs the console's command line, at start and for every hand-over from a later console:
+// finds the entry, logs on when needed (the logon's questions may be asked meanwhile), and
+// opens the mode or sends the shutdown or the program to run.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "addressbook/connection.h"
+#include "startup/command_line.h"
+
+namespace qrv::gui {
+
+class ConsoleCore;
+class TfmMain;
+
+class CommandLineRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  // How a command line ended.
+  enum class Outcome {
+    kRestored,       // no parameters: the main window came back from the tray
+    kNoMode,         // ignored: no mode switch
+    kNoEntry,        // ignored: no name or ID, or no such entry
+    kNoPassword,     // ignored: the password file could not be read
+    kNotLoggedOn,    // ignored: the entry could not be logged on
+    kCommandSent,    // "SHUTDOWN" with a kind or "REMOTEEXECUTE" with a program: sent
+    kActionStarted,  // the mode was started as from the main window
+  };
+  Q_ENUM(Outcome)
+
+  CommandLineRunner(TfmMain& window, ConsoleCore& core, QObject* parent = nullptr);
+  ~CommandLineRunner() override;
+
+  // Main thread. Runs the parameters (without the program path). A line that has to wait
+  // for a logon finishes later; lines that come meanwhile wait their turn.
+  void Run(const std::vector<std::string>& parameters);
+
+  // Whether a line is being run (waiting for its logon).
+  bool Busy() const { return current_.has_value(); }
+
+ Q_SIGNALS:
+  void Finished(qrv::gui::CommandLineRunner::Outcome outcome);
+
+ private:
+  struct Pending {
+    ConsoleCommandLine line;
+    ConnectionPtr record;
+  };
+
+  void RunNext();
+  // Outcome of a line that needs no wait; nullopt when it waits for a logon.
+  std::optional<Outcome> Begin(const std::vector<std::string>& parameters);
+  void CheckLogon();
+  Outcome RunMode(const Pending& pending);
+  void End(Outcome outcome);
+
+  TfmMain& window_;
+  ConsoleCore& core_;
+  std::deque<std::vector<std::string>> queue_;
+  std::optional<Pending> current_;
+  // How often a waiting line looks whether its logon has finished.
+  QTimer logonPoll_;
+};
+
+}  // namespace qrv::gui
