@@ -49,6 +49,10 @@ const std::filesystem::path& CliContext::ProgramFolder() {
 }
 
 const OptionsStore& CliContext::Store() {
+  return WritableStore();
+}
+
+OptionsStore& CliContext::WritableStore() {
   if (!store_) store_ = std::make_unique<OptionsStore>(DataFolder());
   return *store_;
 }

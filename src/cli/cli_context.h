@@ -45,6 +45,8 @@ class CliContext {
 
   // The options of the data folder; reading creates no file.
   const OptionsStore& Store();
+  // The same store, for a command that changes options.
+  OptionsStore& WritableStore();
 
   // The address book of the data folder, loaded on first use. A file that cannot be opened
   // ends the command (CliError kFailed, with the console's message "Unable to open file

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 
 #include "session/logon_messages.h"
+#include "windows_logon_acceptor.h"
 #include "wire/wire_units.h"
 
 namespace qrv::server {
@@ -62,15 +63,23 @@ std::string LogonHandler::LogOn(SessionContext& context, const std::string& conn
            " does not suit security level " + std::to_string(level);
   }
 
-  SendInteger(stream, static_cast<std::int32_t>(LogonMethod::kPassword));
-  std::optional<std::string> password = ReceivePasswordBlock(stream, key.value, context.codePage);
-  const bool accepted = password && SamePassword(*password, context.options.password);
-  if (password) OPENSSL_cleanse(password->data(), password->size());
-  SendInteger(stream, accepted ? kLogonAccepted : 0);
-  if (!accepted) return "wrong password";
-
+  std::string outcome;
+  if (context.options.logonMethod == LogonMethod::kWindowsAccount) {
+    SendInteger(stream, static_cast<std::int32_t>(LogonMethod::kWindowsAccount));
+    const AcceptedAccount account = AcceptWindowsLogon(stream, key.value);
+    if (!account.accepted) return account.outcome;
+    outcome = "logged on as Windows account " + account.outcome;
+  } else {
+    SendInteger(stream, static_cast<std::int32_t>(LogonMethod::kPassword));
+    std::optional<std::string> password = ReceivePasswordBlock(stream, key.value, context.codePage);
+    const bool accepted = password && SamePassword(*password, context.options.password);
+    if (password) OPENSSL_cleanse(password->data(), password->size());
+    SendInteger(stream, accepted ? kLogonAccepted : 0);
+    if (!accepted) return "wrong password";
+    outcome = "logged on by password";
+  }
   context.logons.Bind(connectionId, key.value);
-  const std::string outcome = "logged on by password, " + std::string(SessionCipherName(cipher));
+  outcome += ", " + std::string(SessionCipherName(cipher));
   // Without the marker the console never learns this server's version, so it takes the
   // server for one that exchanges no records.
   if (!context.options.versionMarker || context.options.serverVersion < kFirstVersionRecordServer) {

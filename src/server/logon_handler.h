@@ -1,7 +1,8 @@
 // The server side of the logon session (session code 3): the proof check of a console that
-// logged on before, the versions, the security level, the RSA key exchange and the password
-// method. A logon it accepts binds the new session key to the connection ID the console
-// named, so that every later session naming that ID is served with that key.
+// logged on before, the versions, the security level, the RSA key exchange and the logon
+// method the server is set to: the password, or a Windows account (NTLM). A logon it accepts binds
+// the new session key to the connection ID the console named, so that every later session naming
+// that ID is served with that key.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ class LogonHandler final : public ISessionHandler {
   std::string Serve(SessionContext& context) override;
 
  private:
-  // After the status: the level, the key exchange and the password; the outcome for the log.
+  // After the status: the level, the key exchange and the logon method; the outcome for the
+  // log.
   std::string LogOn(SessionContext& context, const std::string& connectionId);
 
   RsaKeyPair keys_;

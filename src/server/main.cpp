@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "peer_server.h"
+#include "platform/ntlm_security.h"
 #include "platform/termination_signal.h"
 #include "server_options.h"
 #include "session_handlers.h"
@@ -18,6 +19,10 @@ int main(int argc, char* argv[]) {
     std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
     if (parsed.exitCode != 0) std::fputc('\n', stderr);
     return parsed.exitCode;
+  }
+  // Before any thread: the NTLM mechanism reads the file's name from the environment.
+  if (!parsed.options->ntlmUserFile.empty()) {
+    qrv::platform::UseNtlmUserFile(parsed.options->ntlmUserFile);
   }
   std::unique_ptr<qrv::server::IServerBackend> backend;
   try {

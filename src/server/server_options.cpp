@@ -19,6 +19,10 @@ constexpr const char* kUsage =
     "  --allow-remote          allow an address other than loopback\n"
     "  --password PW           the logon password\n"
     "  --password-file FILE    read the logon password from the first line of FILE\n"
+    "  --logon-method N        1: the password (default); 2: a Windows account, checked\n"
+    "                          by NTLM against the user file\n"
+    "  --ntlm-user-file FILE   the Windows accounts of method 2, one DOMAIN:user:password\n"
+    "                          per line (default: the file NTLM_USER_FILE names)\n"
     "  --security-level N      1 or 2 (RC4-40 session keys) or 3 (AES-256; default)\n"
     "  --version N             the server version to report (default 4120); from 3405 on\n"
     "                          the logon ends with an exchange of version records\n"
@@ -107,6 +111,13 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
       std::ifstream file(value);
       ok = static_cast<bool>(std::getline(file, options.password));
       if (!options.password.empty() && options.password.back() == '\r') options.password.pop_back();
+    } else if (arg == "--logon-method") {
+      int method = 0;
+      ok = ParseNumber(value, method) && (method == 1 || method == 2);
+      options.logonMethod = static_cast<LogonMethod>(method);
+    } else if (arg == "--ntlm-user-file") {
+      options.ntlmUserFile = value;
+      ok = !value.empty() && std::ifstream(value).is_open();
     } else if (arg == "--security-level") {
       ok = ParseNumber(value, options.securityLevel) && options.securityLevel >= 1 &&
            options.securityLevel <= 3;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fault_plan.h"
+#include "session/logon_messages.h"
 
 namespace qrv::server {
 
@@ -15,7 +16,11 @@ struct ServerOptions {
   std::uint16_t listenPort = 5650;
   bool allowRemote = false;  // listening beyond loopback must be asked for
   std::string password;      // the logon password (never logged)
-  int securityLevel = 3;     // 1 and 2: RC4-40 keys; 3: AES-256
+  LogonMethod logonMethod = LogonMethod::kPassword;
+  // The Windows accounts the account method accepts, "DOMAIN:user:password" per line; empty:
+  // the file the environment's NTLM_USER_FILE names, if any.
+  std::string ntlmUserFile;
+  int securityLevel = 3;  // 1 and 2: RC4-40 keys; 3: AES-256
   std::int32_t serverVersion = 4120;
   // Answer a logon with the marker 777 and the versions before the status; without it the
   // status comes alone, as older servers answer.

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "cryptoapi_examples.h"
 #include "hex_bytes.h"
+#include "platform/ntlm_security.h"
 #include "session/logon_outcome.h"
 #include "wire/block_cipher.h"
 #include "wire/key_blobs.h"
@@ -124,6 +125,7 @@ struct Case {
   // Results.
   bool logedOn = false;
   bool needPassword = false;
+  bool needDomain = false;
   std::int32_t serverVersion = 0;
   std::int32_t level = 0;
   bool weakRefused = false;
@@ -143,6 +145,7 @@ class AuthThreadTest : public ::testing::Test {
   LogonEnvironment environment_{RouteEnvironment{book_, codePage_}};
   ConnectionPtr record_ = TQRVConnection::Create(nullptr);
   const RsaKeyPair e1_ = RsaKeyPair::FromPrimes(HexBytes(test::kE1P), HexBytes(test::kE1Q));
+  std::string authUser_;  // the Windows account's user; empty: the current user
 
   void SetUp() override {
     record_->FConnectionID = "{C}";
@@ -165,6 +168,9 @@ class AuthThreadTest : public ::testing::Test {
       };
       TAuthThread thread(record_, true, c.needLogon, -1, false, environment_);
       thread.FPassword = "CryptoAPI block!";
+      thread.FAuthUser = authUser_;
+      thread.FAuthDomain = "OFFICE";
+      thread.FAuthPassword = "account secret";
       MemoryByteStream stream(c.server);
       stream.SetMaxChunk(chunk);
       thread.Converse(stream);
@@ -175,7 +181,7 @@ class AuthThreadTest : public ::testing::Test {
       EXPECT_EQ(OutcomeOf(thread), c.outcome) << LogonOutcomeText(OutcomeOf(thread));
       EXPECT_EQ(thread.LogedOn, c.logedOn);
       EXPECT_EQ(thread.FNeedPassword, c.needPassword);
-      EXPECT_FALSE(thread.FNeedDomain);
+      EXPECT_EQ(thread.FNeedDomain, c.needDomain);
       EXPECT_EQ(thread.FQRVServerVersion, c.serverVersion);
       EXPECT_EQ(thread.FSecurityLevel, c.level);
       EXPECT_EQ(thread.FWeakRefused, c.weakRefused);
@@ -348,21 +354,205 @@ TEST_F(AuthThreadTest, KeyExchangeAndPassword) {
        .level = 3,
        .key = KeyAfter::kNone,
        .mac = "02005E000001"},
-      {.name = "Windows account method: ends without a logon, and without the old key",
-       .outcome = LogonOutcome::kAccountRefused,
-       .held = HeldKey::kRc4,
-       .server = Cat({kProofWanted, Status(4120, 0), kMac, HexBytes("00000003"), kPublicKey,
-                      HexBytes("00000002")}),
-       .console = {Cat({kCode3, kIdLine, kProofUnderRc4, kLogOn, kGoOn}),
-                   SessionCipher::kAes256,
-                   {}},
-       .serverVersion = 4120,
-       .level = 3,
-       .key = KeyAfter::kNone,
-       .mac = "02005E000001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    RunCase(c);
+  }
+}
+
+// --- The Windows-account method: an NTLM client that plays a recorded exchange.
+const Bytes kAccountMethod = HexBytes("00000002");
+// A NEGOTIATE as the NTLMSSP mechanism makes it (recorded), and what two rounds later
+// stand for the server's CHALLENGE and the console's AUTHENTICATE.
+const Bytes kNegotiate =
+    HexBytes("4e544c4d5353500001000000278208e200000000000000000000000000000000060200000000000f");
+const Bytes kChallenge =
+    HexBytes("4e544c4d5353500002000000 0c000c00 30000000 35828ae2 0123456789abcdef");
+const Bytes kAuthenticate = HexBytes("4e544c4d5353500003000000 18001800 40000000 fedcba9876543210");
+// The NEGOTIATE as the console sends it: the cipher text's length, then the cipher text
+// (AES-256-CBC with the zero IV and PKCS#5 padding; RC4 keyed with 01..05 and 11 zero bytes).
+const Bytes kNegotiateUnderAes = HexBytes(
+    "00000030 39ee09d3feb69d91c0bfed7eaeb150daa104fe42629eab7da87bc07d921d153b"
+    "9c42d339cb3e373a9e12dddec077b5a4");
+const Bytes kNegotiateUnderRc4 = HexBytes(
+    "00000028 a0000dabe0df7d5a74a6db592d9eb5c88f4f473114c3def2b040b3a7a6432764517bb04dc28aec33");
+
+// An encrypted block as it travels.
+Bytes Encrypted(const SessionKeyHandle& key, const Bytes& plain) {
+  ByteBuffer block{std::span<const std::uint8_t>(plain)};
+  EXPECT_TRUE(EncryptBlock(key, block));
+  const Bytes cipher = block.ToVector();
+  const auto size = static_cast<std::uint32_t>(cipher.size());
+  return Cat({{static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 16),
+               static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)},
+              cipher});
+}
+
+// What the console's NTLM client was asked, start by start.
+struct NtlmRecord {
+  std::optional<platform::NtlmAccount> account;
+  std::vector<Bytes> inputs;
+};
+
+enum class NtlmScript {
+  kExchange,       // NEGOTIATE, then AUTHENTICATE for the CHALLENGE
+  kNoCredentials,  // nothing to log on with
+  kBadChallenge,   // the second step fails
+};
+
+class ScriptedNtlm final : public platform::INtlmContext {
+ public:
+  ScriptedNtlm(NtlmScript script, NtlmRecord& record) : script_(script), record_(record) {}
+  platform::NtlmStep Step(std::span<const std::uint8_t> input) override {
+    record_.inputs.emplace_back(input.begin(), input.end());
+    if (record_.inputs.size() == 1) return {platform::NtlmStatus::kContinueNeeded, kNegotiate, {}};
+    if (script_ == NtlmScript::kBadChallenge) return {platform::NtlmStatus::kFailed, {}, "bad"};
+    return {platform::NtlmStatus::kComplete, kAuthenticate, {}};
+  }
+  std::string PeerName() const override { return {}; }
+
+ private:
+  NtlmScript script_;
+  NtlmRecord& record_;
+};
+
+class WindowsAccountTest : public AuthThreadTest {
+ protected:
+  void Play(NtlmScript script) {
+    environment_.startNtlm = [this, script](const std::optional<platform::NtlmAccount>& account) {
+      starts_.push_back({account, {}});
+      if (script == NtlmScript::kNoCredentials) return platform::NtlmStart{nullptr, "none"};
+      return platform::NtlmStart{std::make_unique<ScriptedNtlm>(script, starts_.back()), {}};
+    };
+  }
+  // starts_ only grows while a case runs; ScriptedNtlm keeps a reference to its element.
+  void SetUp() override {
+    AuthThreadTest::SetUp();
+    starts_.reserve(8);
+  }
+
+  std::vector<NtlmRecord> starts_;
+};
+
+TEST_F(WindowsAccountTest, TheTokenLoopRunsUntilTheConsoleSideCompletes) {
+  const Bytes head = Cat({kNoLogonHeld, Status(4120, 0), kMac});
+  const struct {
+    Case c;
+    std::string user;
+  } cases[] = {
+      {{.name = "level 3, the current user's account: accepted",
+        .outcome = LogonOutcome::kLoggedOn,
+        .server = Cat({head, HexBytes("00000003"), kPublicKey, kAccountMethod,
+                       Encrypted(AesKey(), kChallenge), kAccepted, kServerDocument}),
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256,
+                    Cat({kNegotiateUnderAes, Encrypted(AesKey(), kAuthenticate),
+                         kConsoleDocument})},
+        .logedOn = true,
+        .serverVersion = 4120,
+        .level = 3,
+        .key = KeyAfter::kNew,
+        .version = VersionValues{4200, 3, 2},
+        .mac = "02005E000001"},
+       ""},
+      {{.name = "level 1, an account named: accepted",
+        .outcome = LogonOutcome::kLoggedOn,
+        .server = Cat({head, HexBytes("00000001"), kPublicKey, kAccountMethod,
+                       Encrypted(Rc4Key(), kChallenge), kAccepted, kServerDocument}),
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kRc4_40,
+                    Cat({kNegotiateUnderRc4, Encrypted(Rc4Key(), kAuthenticate),
+                         kConsoleDocument})},
+        .logedOn = true,
+        .serverVersion = 4120,
+        .level = 1,
+        .key = KeyAfter::kNew,
+        .version = VersionValues{4200, 3, 2},
+        .mac = "02005E000001"},
+       "alice"},
+      {{.name = "the account refused after the AUTHENTICATE",
+        .outcome = LogonOutcome::kAccountRefused,
+        .server = Cat({head, HexBytes("00000003"), kPublicKey, kAccountMethod,
+                       Encrypted(AesKey(), kChallenge), kRefused}),
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256,
+                    Cat({kNegotiateUnderAes, Encrypted(AesKey(), kAuthenticate)})},
+        .needDomain = true,
+        .serverVersion = 4120,
+        .level = 3,
+        .key = KeyAfter::kNone,
+        .mac = "02005E000001"},
+       "alice"},
+      {{.name = "refused at the NEGOTIATE: the 0 reads as an empty token",
+        .outcome = LogonOutcome::kAccountRefused,
+        .server = Cat({head, HexBytes("00000003"), kPublicKey, kAccountMethod, kRefused}),
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256,
+                    kNegotiateUnderAes},
+        .needDomain = true,
+        .serverVersion = 4120,
+        .level = 3,
+        .key = KeyAfter::kNone,
+        .mac = "02005E000001"},
+       ""},
+  };
+  for (const auto& [c, user] : cases) {
+    SCOPED_TRACE(c.name);
+    Play(NtlmScript::kExchange);
+    authUser_ = user;
+    starts_.clear();
+    RunCase(c);
+    ASSERT_EQ(starts_.size(), 2u);  // whole, then byte by byte
+    for (const NtlmRecord& start : starts_) {
+      if (user.empty()) {
+        EXPECT_FALSE(start.account);
+      } else {
+        ASSERT_TRUE(start.account);
+        EXPECT_EQ(start.account->user, "alice");
+        EXPECT_EQ(start.account->domain, "OFFICE");
+        EXPECT_EQ(start.account->password, "account secret");
+      }
+      ASSERT_FALSE(start.inputs.empty());
+      EXPECT_TRUE(start.inputs[0].empty()) << "the first round has no input";
+      if (c.logedOn) {
+        EXPECT_EQ(start.inputs, (std::vector<Bytes>{{}, kChallenge}));
+      }
+    }
+  }
+}
+
+// When the console's side cannot go on it sends nothing more and reads nothing more: the
+// server's bytes end where the console must stop (reading on would throw "closed").
+TEST_F(WindowsAccountTest, AConsoleThatCannotGoOnEndsTheSessionAtOnce) {
+  const Bytes head =
+      Cat({kNoLogonHeld, Status(4120, 0), kMac, HexBytes("00000003"), kPublicKey, kAccountMethod});
+  const struct {
+    Case c;
+    NtlmScript script;
+  } cases[] = {
+      {{.name = "no credentials for the current user",
+        .outcome = LogonOutcome::kAccountRefused,
+        .server = head,
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256, {}},
+        .needDomain = true,
+        .serverVersion = 4120,
+        .level = 3,
+        .key = KeyAfter::kNone,
+        .mac = "02005E000001"},
+       NtlmScript::kNoCredentials},
+      {{.name = "the CHALLENGE cannot be answered",
+        .outcome = LogonOutcome::kAccountRefused,
+        .server = Cat({head, Encrypted(AesKey(), kChallenge)}),
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256,
+                    kNegotiateUnderAes},
+        .needDomain = true,
+        .serverVersion = 4120,
+        .level = 3,
+        .key = KeyAfter::kNone,
+        .mac = "02005E000001"},
+       NtlmScript::kBadChallenge},
+  };
+  for (const auto& [c, script] : cases) {
+    SCOPED_TRACE(c.name);
+    Play(script);
+    starts_.clear();
     RunCase(c);
   }
 }

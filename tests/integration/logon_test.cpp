@@ -6,10 +6,12 @@
 #include <map>
 
 #include "addressbook/password_cipher.h"
+#include "platform/ntlm_security.h"
 #include "server_process.h"
 #include "session/logon_messages.h"
 #include "session/logon_outcome.h"
 #include "session/logon_service.h"
+#include "temp_folder.h"
 #include "wire/block_cipher.h"
 
 namespace qrv {
@@ -47,6 +49,7 @@ struct Attempt {
   bool needPassword = false;
   bool weakRefused = false;
   std::int32_t serverVersion = 0;
+  bool needDomain = false;
 };
 
 class LogonEndToEndTest : public ::testing::Test {
@@ -63,10 +66,23 @@ class LogonEndToEndTest : public ::testing::Test {
       if (answer == answers_.end()) return std::nullopt;
       return PasswordAnswer{answer->second, true, true};
     };
+    callbacks.askAccount = [this](TQRVConnection& record) -> std::optional<AccountAnswer> {
+      asked_.push_back(record.Caption + " account");
+      if (accountAnswers_.empty()) return std::nullopt;
+      AccountAnswer answer = accountAnswers_.front();
+      accountAnswers_.erase(accountAnswers_.begin());
+      return answer;
+    };
+    // This console's user keeps no Windows account (the test's own environment is not
+    // asked); accounts that are named are the real mechanism's.
+    environment.startNtlm = [](const std::optional<platform::NtlmAccount>& account) {
+      if (!account) return platform::NtlmStart{nullptr, "no credential store"};
+      return platform::StartNtlmClient(account);
+    };
     callbacks.onAttemptEnded = [this](TQRVConnection& record, const TAuthThread& thread) {
-      attempts_[record.Caption] = {OutcomeOf(thread),   thread.ServerExists,
-                                   thread.LogedOn,      thread.FNeedPassword,
-                                   thread.FWeakRefused, thread.FQRVServerVersion};
+      attempts_[record.Caption] = {
+          OutcomeOf(thread),   thread.ServerExists,      thread.LogedOn,    thread.FNeedPassword,
+          thread.FWeakRefused, thread.FQRVServerVersion, thread.FNeedDomain};
     };
     service_ = std::make_unique<LogonService>(main_, std::move(environment), callbacks);
   }
@@ -89,6 +105,7 @@ class LogonEndToEndTest : public ::testing::Test {
   QueuedMainThread main_;
   std::unique_ptr<LogonService> service_;
   std::map<std::string, std::string> answers_;
+  std::vector<AccountAnswer> accountAnswers_;  // given in turn to the account questions
   std::vector<std::string> asked_;
   std::map<std::string, Attempt> attempts_;
   std::vector<std::string> failedEvents_;
@@ -145,6 +162,47 @@ TEST_F(LogonEndToEndTest, AWrongPasswordIsAskedAgainAndTheAnswerLogsOn) {
   EXPECT_TRUE(entry->LogedIn);
   EXPECT_EQ(entry->GetPassword(), "right");
   EXPECT_TRUE(entry->SavePassword);
+}
+
+// A server that asks for a Windows account the console's user does not have: the account
+// question comes, a refused answer brings it again, the right one logs on and its lists stay.
+TEST_F(LogonEndToEndTest, ANeededAccountIsAskedForAndTheAnswerLogsOn) {
+  ASSERT_TRUE(platform::NtlmAvailable()) << "install gss-ntlmssp (scripts/install-deps.sh)";
+  testing::TempFolder temp;
+  test::ServerProcess server({"--logon-method", "2", "--ntlm-user-file",
+                              temp.Write("users", "OFFICE:alice:right secret\n").string(),
+                              "--version", "4200"});
+  StartConsole();
+  const auto entry = book_.Add("office", server);
+  Own(*entry);
+
+  // Without interaction: needs an account, no question.
+  ASSERT_TRUE(entry->TryLogin(true, -1, false, "", false, true));
+  ASSERT_TRUE(main_.RunUntil([&] { return !entry->FLoggin; }, kPatience));
+  EXPECT_TRUE(attempts_["office"].needDomain);
+  EXPECT_EQ(attempts_["office"].outcome, LogonOutcome::kAccountRefused);
+  EXPECT_TRUE(entry->Connected);
+  EXPECT_TRUE(asked_.empty());
+
+  accountAnswers_ = {{"alice", "OFFICE", "wrong secret", "alice", "OFFICE"},
+                     {"alice", "OFFICE", "right secret", "bob,alice", "OFFICE"}};
+  LogOn(*entry, "");
+  EXPECT_EQ(asked_, (std::vector<std::string>{"office account", "office account"}));
+  EXPECT_TRUE(entry->LogedIn);
+  ASSERT_NE(entry->SecretKey(), nullptr);
+  EXPECT_EQ(entry->FVersion.Get(), (VersionValues{4200, 0, 1}));
+  EXPECT_EQ(entry->FLoginList, "bob,alice");
+  EXPECT_EQ(entry->FDomainList, "OFFICE");
+
+  // Cancelling the question fires the failure event.
+  asked_.clear();
+  LogOn(*entry, "");
+  EXPECT_TRUE(entry->LogedIn) << "logged on again by proof";
+  entry->SetSecretKey(nullptr);
+  LogOn(*entry, "");
+  EXPECT_EQ(asked_, std::vector<std::string>{"office account"});
+  EXPECT_FALSE(entry->LogedIn);
+  EXPECT_EQ(failedEvents_, std::vector<std::string>{"office"});
 }
 
 TEST_F(LogonEndToEndTest, AnUnreachableServerFailsTheLogon) {

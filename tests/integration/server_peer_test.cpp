@@ -8,9 +8,11 @@
 #include "error_kind.h"
 #include "peer_server.h"
 #include "platform/tcp_socket.h"
+#include "server_options.h"
 #include "server_process.h"
 #include "session/proof_texts.h"
 #include "session/route_prologue.h"
+#include "temp_folder.h"
 #include "wire/base64_digest.h"
 #include "wire/block_cipher.h"
 #include "wire/memory_byte_stream.h"
@@ -69,6 +71,25 @@ TEST(ServerPeerTest, RefusesToListenBeyondLoopbackUnlessAllowed) {
   platform::ChildProcess process;
   process.Start(QUORVANE_SERVER_PATH, {"--listen", "0.0.0.0:0"});
   EXPECT_EQ(process.Wait(), 2);
+}
+
+TEST(ServerPeerTest, TheLogonMethodAndTheNtlmUserFile) {
+  testing::TempFolder temp;
+  const std::string users = temp.Write("users", "OFFICE:alice:pw\n").string();
+  const auto chosen =
+      server::ParseServerOptions({"--logon-method", "2", "--ntlm-user-file", users});
+  ASSERT_TRUE(chosen.options) << chosen.message;
+  EXPECT_EQ(chosen.options->logonMethod, LogonMethod::kWindowsAccount);
+  EXPECT_EQ(chosen.options->ntlmUserFile, users);
+  EXPECT_EQ(server::ParseServerOptions({}).options->logonMethod, LogonMethod::kPassword);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--logon-method", "3"},
+        {"--logon-method", "0"},
+        {"--logon-method", "two"},
+        {"--ntlm-user-file", (temp.Path() / "missing").string()}}) {
+    SCOPED_TRACE(bad[0] + " " + bad[1]);
+    EXPECT_EQ(server::ParseServerOptions(bad).exitCode, 2);
+  }
 }
 
 // The last server of a chain checks its own line's token before it connects anywhere.

@@ -25,10 +25,12 @@ struct CliRun {
   }
 };
 
-// Starts the program with the arguments and reads its output to the end.
-inline CliRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+// Starts the program with the arguments (and changes of its environment) and reads its output
+// to the end.
+inline CliRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const platform::ChildProcess::EnvironmentChanges& environment = {}) {
   platform::ChildProcess process;
-  process.Start(program, arguments);
+  process.Start(program, arguments, environment);
   CliRun run;
   while (const auto line = process.ReadLine(std::chrono::seconds(60)))
     run.lines.push_back(*line);

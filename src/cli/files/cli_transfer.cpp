@@ -113,6 +113,7 @@ CliTransfer::CliTransfer(CliContext& context, const CommandArguments& arguments,
   const std::optional<std::string> password = ReadPassword(arguments, context.In());
   entry_ =
       ResolveEntry(context.AddressBook(), context.Store(), entry, EntryScope::kAnyServer).record;
+  logons_.OfferAccount(ReadAccount(arguments, password));
   logons_.LogOn(entry_, password);
   progressLine_ = !context.Json() && platform::IsTerminal(platform::StandardStream::kError);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "account_input.h"
 #include "command_arguments.h"
 #include "exit_status.h"
 #include "filetransfer/copy_operation.h"
@@ -25,9 +26,11 @@ namespace qrv::cli {
 class CliContext;
 
 // The options every file command takes, for its option list.
-inline constexpr std::array<OptionDefinition, 4> kFileOptions = {{
+inline constexpr std::array<OptionDefinition, 6> kFileOptions = {{
     kPasswordOptions[0],
     kPasswordOptions[1],
+    kAccountOptions[0],
+    kAccountOptions[1],
     {"--overwrite", true},
     {"--on-error", true},
 }};
@@ -37,6 +40,8 @@ inline constexpr std::string_view kFileOptionDetails =
     "  --password PW             the logon password (default: the saved one); \"-\" reads\n"
     "                            one line from standard input\n"
     "  --password-file FILE      read the password from the first line of FILE\n"
+    "  --user NAME               the Windows account to offer a server that asks for one\n"
+    "  --domain DOMAIN           that account's domain\n"
     "  --overwrite ask|all|none  an existing target: ask on the terminal (default), replace\n"
     "                            every one, or keep every one\n"
     "  --on-error continue|abort after errors the server or this side found before the\n"

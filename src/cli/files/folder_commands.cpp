@@ -32,6 +32,8 @@ class RequestCommand final : public Command {
   std::string_view Details() const override {
     return "Paths are full paths in the server's syntax (C:\\Data\\new or /srv/new).\n"
            "  --password PW, --password-file FILE   the logon password\n"
+           "  --user NAME, --domain DOMAIN          the Windows account, for a server that\n"
+           "                                        asks for one\n"
            "Exit status 1 when the server refuses (its reply code is printed).\n";
   }
 

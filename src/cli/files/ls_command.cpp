@@ -65,7 +65,9 @@ class LsCommand final : public Command {
   std::string_view Details() const override {
     return "PATH is in the server's syntax (C:\\Data\\ or /srv/); \"\" or :COMPUTER: lists\n"
            "the drives, :DOCUMENTS: the user's documents.\n"
-           "  --password PW, --password-file FILE   the logon password\n";
+           "  --password PW, --password-file FILE   the logon password\n"
+           "  --user NAME, --domain DOMAIN          the Windows account, for a server that\n"
+           "                                        asks for one\n";
   }
 
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {

@@ -8,6 +8,7 @@
 #include "book/book_output.h"
 #include "cli_context.h"
 #include "cli_error.h"
+#include "session/account_names.h"
 
 namespace qrv::cli {
 namespace {
@@ -65,13 +66,50 @@ LogonRun CliLogon::Run(const ConnectionPtr& entry, const std::optional<std::stri
   attempts_.clear();
   // An entry not in the address book (host:port) gets the services itself.
   entry->SetServices(service_.get());
-  if (!entry->TryLogin(needLogon, -1, true, password.value_or(std::string()), false, true)) {
+  bool started = false;
+  bool listsChanged = false;
+  if (needLogon && account_) {
+    AccountAnswer answer{account_->user, account_->domain, account_->password,
+                         RememberAccountName(entry->FLoginList, account_->user),
+                         RememberAccountName(entry->FDomainList, account_->domain)};
+    listsChanged = answer.loginList != entry->FLoginList || answer.domainList != entry->FDomainList;
+    // A password not given is the saved one, as TryLogin takes it.
+    const std::string sent = password.value_or(entry->GetPassword());
+    started = service_->TryLoginAs(*entry, -1, true, sent, std::move(answer));
+  } else {
+    started = entry->TryLogin(needLogon, -1, true, password.value_or(std::string()), false, true);
+  }
+  if (!started) {
     throw CliError(ExitStatus::kFailed, "a logon to " + Quoted(*entry) + " runs already");
   }
   if (!mainThread_.RunUntil([&] { return !entry->FLoggin; }, kPatience) || attempts_.empty()) {
     throw CliError(ExitStatus::kFailed, "the logon to " + Quoted(*entry) + " did not end");
   }
+  if (needLogon && account_ && attempts_.back().outcome == LogonOutcome::kLoggedOn) {
+    RememberAccount(entry, listsChanged);
+  }
   return {attempts_};
+}
+
+void CliLogon::RememberAccount(const ConnectionPtr& entry, bool listsChanged) {
+  OptionsStore& options = context_.WritableStore();
+  const struct {
+    Option option;
+    const char* optionName;
+    const std::string& name;
+  } lists[] = {{kOptRemoteUserList, "optRemoteUserList", account_->user},
+               {kOptRemoteDomainList, "optRemoteDomainList", account_->domain}};
+  for (const auto& list : lists) {
+    const std::string before = options.ReadText(list.option);
+    const std::string after = RememberAccountName(before, list.name);
+    if (after != before && !options.WriteOption(list.option, std::string_view(after))) {
+      context_.Warn(std::string("the option \"") + list.optionName + "\" could not be saved");
+    }
+  }
+  TQRVConnectionManager& book = context_.AddressBook();
+  if (listsChanged && book.FindByInternalId(entry->FInternalID) == entry) {
+    context_.SaveAddressBook();
+  }
 }
 
 LogonRun CliLogon::LogOn(const ConnectionPtr& entry, const std::optional<std::string>& password) {
@@ -94,7 +132,8 @@ LogonFailure FailureOf(const LogonRun& run) {
     }
   }
   std::string message = where + ": " + std::string(LogonOutcomeText(failed->outcome));
-  if (failed->outcome == LogonOutcome::kNoRoute || failed->outcome == LogonOutcome::kFailed) {
+  if (failed->outcome == LogonOutcome::kNoRoute || failed->outcome == LogonOutcome::kFailed ||
+      failed->outcome == LogonOutcome::kAccountRefused) {
     if (!failed->error.empty()) message += " (" + Printable(failed->error) + ")";
   }
   switch (failed->outcome) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "account_input.h"
 #include "addressbook/connection.h"
 #include "exit_status.h"
 #include "platform/ansi_code_page.h"
@@ -47,8 +48,17 @@ class CliLogon {
   CliLogon(const CliLogon&) = delete;
   CliLogon& operator=(const CliLogon&) = delete;
 
+  // The Windows account for the entry's logons from now on: sent from the first attempt to
+  // a server that asks for a Windows account. Without one, such a server is offered the
+  // account the system keeps for this user, and the logon ends "needs account" when there
+  // is none or the server refuses it. Hops log on with their passwords as always.
+  void OfferAccount(std::optional<WindowsAccount> account) { account_ = std::move(account); }
+
   // Logs the entry on (or, without needLogon, checks it) and waits for the outcome. The
-  // password is sent when given, else the entry's saved one. Throws CliError when the
+  // password is sent when given, else the entry's saved one. A logon with the offered
+  // account that stands keeps its user and domain in the entry's lists (saved when the
+  // entry is in the address book) and in the options optRemoteUserList and
+  // optRemoteDomainList. Throws CliError when the
   // attempt cannot even start (a logon for the entry runs already).
   LogonRun Run(const ConnectionPtr& entry, const std::optional<std::string>& password,
                bool needLogon);
@@ -65,7 +75,12 @@ class CliLogon {
   CliContext& context_;
   platform::AnsiCodePage codePage_;
   QueuedMainThread mainThread_;
+  // Adds the account's names to the options that remember them, and saves the entry's
+  // lists (already extended) when they changed.
+  void RememberAccount(const ConnectionPtr& entry, bool listsChanged);
+
   std::vector<AttemptReport> attempts_;  // of the run in hand, main thread only
+  std::optional<WindowsAccount> account_;
   std::unique_ptr<LogonService> service_;
 };
 

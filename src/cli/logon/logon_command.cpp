@@ -2,6 +2,7 @@
 // server's version, its protocol version and the cipher the logon negotiated.
 #include <array>
 
+#include "account_input.h"
 #include "book/book_output.h"
 #include "cli_context.h"
 #include "command_arguments.h"
@@ -15,9 +16,11 @@
 namespace qrv::cli {
 namespace {
 
-constexpr std::array<OptionDefinition, 3> kOptions = {{
+constexpr std::array<OptionDefinition, 5> kOptions = {{
     kPasswordOptions[0],
     kPasswordOptions[1],
+    kAccountOptions[0],
+    kAccountOptions[1],
     {"--refuse-weak-encryption", false},
 }};
 
@@ -25,18 +28,23 @@ class LogonCommand final : public Command {
  public:
   std::string_view Name() const override { return "logon"; }
   std::string_view Synopsis() const override {
-    return "ENTRY [--password PW|-|--password-file FILE] [--refuse-weak-encryption]";
+    return "ENTRY [--password PW|-|--password-file FILE] [--user NAME [--domain DOMAIN]] "
+           "[--refuse-weak-encryption]";
   }
   std::string_view Summary() const override { return "log on to an entry's server"; }
   std::string_view Details() const override {
     return "  --password PW             the logon password (default: the saved one); \"-\"\n"
            "                            reads one line from standard input\n"
            "  --password-file FILE      read the password from the first line of FILE\n"
+           "  --user NAME               the Windows account to offer a server that asks for one\n"
+           "                            (with the password of --password or --password-file;\n"
+           "                            without it, the account in NTLM_USER_FILE's file)\n"
+           "  --domain DOMAIN           that account's domain\n"
            "  --refuse-weak-encryption  refuse servers that demand RC4-40 keys (also the\n"
            "                            option \"optRefuseWeakEncryption\")\n"
            "Hops of a cascade are logged on first with their saved passwords. Prints the\n"
            "server version, the protocol version and the cipher. Exit status 3 when the\n"
-           "server cannot be reached, 4 when it refuses the logon.\n";
+           "server cannot be reached, 4 when it refuses the logon or needs a Windows account.\n";
   }
 
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
@@ -46,6 +54,7 @@ class LogonCommand final : public Command {
     const ResolvedEntry entry = ResolveEntry(context.AddressBook(), context.Store(),
                                              parsed.Positionals()[0], EntryScope::kAnyServer);
     CliLogon logons(context, parsed.Has("--refuse-weak-encryption"));
+    logons.OfferAccount(ReadAccount(parsed, password));
     const LogonRun run = logons.LogOn(entry.record, password);
     const AttemptReport& report = run.Entry();
     const TQRVConnection& record = *entry.record;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/timeout.h"
@@ -18,9 +19,15 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts program (a path) with the arguments; its standard output comes to this object,
-  // its standard error goes where ours goes. Throws Error(kFileError) when it cannot start.
-  void Start(const std::string& program, const std::vector<std::string>& arguments);
+  // Changes of the program's environment against ours: a variable set to a value, or removed
+  // (no value).
+  using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  // Starts program (a path) with the arguments and our environment with the changes; its
+  // standard output comes to this object, its standard error goes where ours goes. Throws
+  // Error(kFileError) when it cannot start.
+  void Start(const std::string& program, const std::vector<std::string>& arguments,
+             const EnvironmentChanges& environment = {});
 
   // The next line of the program's standard output without its line end, or nothing when the
   // program closed its output or the timeout passed.

@@ -7,6 +7,7 @@
 #include "session/logon_messages.h"
 #include "session/reachability.h"
 #include "session/session_codes.h"
+#include "session/windows_logon.h"
 #include "wire/key_blobs.h"
 #include "wire/wire_units.h"
 
@@ -170,8 +171,7 @@ void TAuthThread::KeyExchange(IByteStream& stream, SessionCipher cipher) {
       FNeedPassword = true;
     }
   } else if (method == static_cast<std::int32_t>(LogonMethod::kWindowsAccount)) {
-    Fail(ErrorKind::kAuthenticationRefused,
-         "the server asks for a Windows account, which this console cannot offer yet");
+    WindowsLogon(stream, key);
   } else {
     Fail(ErrorKind::kProtocolError, "the server names logon method " + std::to_string(method));
   }
@@ -188,6 +188,26 @@ void TAuthThread::KeyExchange(IByteStream& stream, SessionCipher cipher) {
     SendVersionRecord(stream, environment_.consoleVersion);
     ReceiveVersionRecord(stream, record.FVersion);
   }
+}
+
+void TAuthThread::WindowsLogon(IByteStream& stream, const SessionKeyHandle& key) {
+  std::optional<platform::NtlmAccount> account;
+  if (!FAuthUser.empty()) account = platform::NtlmAccount{FAuthUser, FAuthDomain, FAuthPassword};
+  WindowsLogonResult result;
+  try {
+    result = RunWindowsLogon(stream, key, account, environment_.startNtlm);
+  } catch (...) {
+    if (account) Wipe(account->password);
+    throw;
+  }
+  if (account) Wipe(account->password);
+  if (result.complete && ReceiveInteger(stream) == kLogonAccepted) {
+    LogedOn = true;
+    return;
+  }
+  FNeedDomain = true;
+  Fail(ErrorKind::kAuthenticationRefused,
+       result.complete ? "the server refused the Windows account" : result.error);
 }
 
 }  // namespace qrv

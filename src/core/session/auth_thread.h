@@ -1,7 +1,8 @@
 // TAuthThread: one logon attempt, or one status check, on a connection record. It opens a
 // logon session, learns whether the server is there and already knows this console, and,
-// when asked to log on, runs the key exchange and the password method, leaving the new
-// session key and the server's version record in the record.
+// when asked to log on, runs the key exchange and the logon method the server chooses (the
+// password, or a Windows account through NTLM), leaving the new session key and the server's
+// version record in the record.
 #pragma once
 
 #include <atomic>
@@ -77,6 +78,9 @@ class TAuthThread {
   void DropRecordKey();
   // Steps after the server asked for a password; the new key is stored when it is accepted.
   void KeyExchange(IByteStream& stream, SessionCipher cipher);
+  // Method 2: the NTLM token loop with the account fields, then the server's answer. When
+  // the console's side cannot go on it reads nothing more: the session ends at once.
+  void WindowsLogon(IByteStream& stream, const SessionKeyHandle& key);
   void Fail(std::optional<ErrorKind> kind, std::string description);
 
   const LogonEnvironment& environment_;

@@ -11,6 +11,7 @@
 #include "addressbook/options_store.h"
 #include "addressbook/version_record.h"
 #include "session/server_route.h"
+#include "session/windows_logon.h"
 #include "wire/session_key.h"
 
 namespace qrv {
@@ -27,6 +28,8 @@ struct LogonEnvironment {
   std::function<bool(const std::string& host)> ping;
   // A fresh session key. Empty: SessionKey::Generate.
   std::function<SessionKeyHandle(SessionCipher)> generateKey;
+  // The console's side of an NTLM exchange. Empty: platform::StartNtlmClient.
+  NtlmClientStarter startNtlm;
 };
 
 // Takes the logon's options from the store: the refusal of weak encryption (option 2002).

@@ -105,6 +105,22 @@ std::optional<std::string> ReceivePasswordBlock(IByteStream& stream, const Sessi
   return ReadAnsiText(block.Bytes(), codePage);
 }
 
+bool SendNtlmToken(IByteStream& stream, const SessionKeyHandle& key,
+                   std::span<const std::uint8_t> token) {
+  ByteBuffer block(token);
+  if (!EncryptBlock(key, block)) return false;
+  SendBlock(stream, block);
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ReceiveNtlmToken(IByteStream& stream,
+                                                          const SessionKeyHandle& key) {
+  ByteBuffer block;
+  ReceiveBlock(stream, block, kMaxNtlmTokenBlockBytes);
+  if (!DecryptBlock(key, block)) return std::nullopt;
+  return block.ToVector();
+}
+
 void SendVersionRecord(IByteStream& stream, const VersionValues& values) {
   const std::string document = VersionDocumentBytes(values);
   SendBlock(stream,

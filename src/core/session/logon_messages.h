@@ -12,6 +12,8 @@
 //   S->V  block: RSA PUBLICKEYBLOB;  V->S  block: SIMPLEBLOB of the new session key
 //   S->V  integer: the logon method (1 password, 2 Windows account)
 //   V->S  block: the password, ANSI text encrypted with the new key (method 1)
+//   V->S, S->V  blocks: the NTLM tokens, each encrypted with the new key, the console's
+//         first, as long as the console's side needs another round (method 2)
 //   S->V  integer: 1 = accepted
 //   V->S, S->V  block each: the version record documents (servers from version 3405)
 #pragma once
@@ -69,6 +71,9 @@ inline constexpr std::size_t kMaxProofBlockBytes = 1024;
 inline constexpr std::size_t kMaxPublicKeyBlobBytes = 20 + 16384 / 8;
 inline constexpr std::size_t kMaxSimpleBlobBytes = 12 + 16384 / 8;
 inline constexpr std::size_t kMaxPasswordBlockBytes = 16 * 1024;
+// NTLM messages are a few hundred bytes; with the longest names and target information an
+// AUTHENTICATE stays far below this.
+inline constexpr std::size_t kMaxNtlmTokenBlockBytes = 64 * 1024;
 
 // The proof block: the logon proof text encrypted with the key the console holds from its
 // earlier logon; without a usable key, one byte, the first byte of that text's UTF-16 form.
@@ -98,6 +103,16 @@ bool SendPasswordBlock(IByteStream& stream, const SessionKeyHandle& key, std::st
 // empty block is the empty password (RC4 encrypts it to nothing).
 std::optional<std::string> ReceivePasswordBlock(IByteStream& stream, const SessionKeyHandle& key,
                                                 const platform::AnsiCodePage& codePage);
+
+// One NTLM token as an encrypted block: the length of the cipher text, then the cipher text.
+// False, nothing sent, when it cannot be encrypted.
+bool SendNtlmToken(IByteStream& stream, const SessionKeyHandle& key,
+                   std::span<const std::uint8_t> token);
+// The peer's token; empty optional when the block does not decrypt (an empty block does
+// not: no token is empty). Throws Error(kProtocolError) for a block longer than
+// kMaxNtlmTokenBlockBytes.
+std::optional<std::vector<std::uint8_t>> ReceiveNtlmToken(IByteStream& stream,
+                                                          const SessionKeyHandle& key);
 
 // A version record document as one block, and its reading into a record. Receiving throws
 // Error(kProtocolError) for a block longer than kMaxVersionDocumentBytes; a document that

@@ -34,7 +34,7 @@ std::string_view LogonOutcomeText(LogonOutcome outcome) noexcept {
     case LogonOutcome::kPasswordRefused:
       return "the password was refused";
     case LogonOutcome::kAccountRefused:
-      return "the server asks for a Windows account";
+      return "needs a Windows account";
     case LogonOutcome::kLevelTooHigh:
       return "the server demands a higher security level";
     case LogonOutcome::kWeakRefused:

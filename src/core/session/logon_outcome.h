@@ -14,7 +14,7 @@ enum class LogonOutcome {
   kNoRoute,          // the route cannot be built (a hop not logged on, a missing hop)
   kUnreachable,      // no connection, or the server did not answer
   kPasswordRefused,  // the server refused the password
-  kAccountRefused,   // the server asks for a Windows account, or refused it
+  kAccountRefused,   // needs a Windows account: none could be offered, or it was refused
   kLevelTooHigh,     // the server demands a security level above this console's
   kWeakRefused,      // the console refused the weak key a level 1 or 2 server demands
   kFailed,           // anything else ended the logon: a protocol or key error

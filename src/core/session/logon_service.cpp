@@ -199,6 +199,22 @@ bool LogonService::TryLogin(TQRVConnection& record, bool needLogon, int nextActi
   return Start(shared, std::move(request));
 }
 
+bool LogonService::TryLoginAs(TQRVConnection& record, int nextAction, bool allowInteract,
+                              std::string_view password, AccountAnswer account) {
+  const ConnectionPtr shared = record.weak_from_this().lock();
+  if (!shared) return false;
+  std::string loginList = account.loginList;
+  std::string domainList = account.domainList;
+  if (!Start(shared,
+             Request{true, nextAction, allowInteract, std::string(password), std::move(account)})) {
+    return false;
+  }
+  // The logon threads never read the lists.
+  record.FLoginList = std::move(loginList);
+  record.FDomainList = std::move(domainList);
+  return true;
+}
+
 bool LogonService::Start(const ConnectionPtr& record, Request request) {
   if (stopping_ || !scheduler_.Claim(*record)) return false;
   record->LogedIn = false;

@@ -74,6 +74,13 @@ class LogonService final : public IRecordServices {
                 std::string_view password, bool async, bool useCustomPassword) override;
   bool SendWakeOnLan(TQRVConnection& record) override;
 
+  // Main thread: a logon with a Windows account from the start, as the completion handler
+  // starts one after the user named the account: the answer's lists go into the record, the
+  // attempt sends the account to a server that asks for one and the password to a server
+  // that asks for a password. False, nothing started, as for TryLogin.
+  bool TryLoginAs(TQRVConnection& record, int nextAction, bool allowInteract,
+                  std::string_view password, AccountAnswer account);
+
   // Main thread: ends every logon now (nothing more is reported) and joins the threads.
   void Stop();
 

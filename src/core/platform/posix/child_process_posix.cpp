@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "base/error.h"
 #include "platform/child_process.h"
@@ -29,7 +30,36 @@ ChildProcess::~ChildProcess() {
   if (state_->outputFd >= 0) ::close(state_->outputFd);
 }
 
-void ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
+namespace {
+
+// Our environment with the changes, as "NAME=VALUE" texts; made before fork, since the child
+// may only make async-signal-safe calls.
+std::vector<std::string> ChangedEnvironment(const ChildProcess::EnvironmentChanges& changes) {
+  std::vector<std::string> result;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view text(*variable);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool changed = false;
+    for (const auto& change : changes)
+      changed = changed || change.first == name;
+    if (!changed) result.emplace_back(text);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) result.push_back(name + "=" + *value);
+  }
+  return result;
+}
+
+}  // namespace
+
+void ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                         const EnvironmentChanges& environment) {
+  std::vector<std::string> variables = ChangedEnvironment(environment);
+  std::vector<char*> envp;
+  for (std::string& variable : variables)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     throw Error(ErrorKind::kFileError,
@@ -50,7 +80,7 @@ void ChildProcess::Start(const std::string& program, const std::vector<std::stri
   if (pid == 0) {
     // In the child only async-signal-safe calls until exec.
     ::dup2(fds[1], STDOUT_FILENO);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(fds[1]);

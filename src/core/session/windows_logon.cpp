@@ -1,0 +1,40 @@
+// The NTLM token loop of the console's logon.
+#include "session/windows_logon.h"
+
+#include "session/logon_messages.h"
+
+namespace qrv {
+
+WindowsLogonResult RunWindowsLogon(IByteStream& stream, const SessionKeyHandle& key,
+                                   const std::optional<platform::NtlmAccount>& account,
+                                   const NtlmClientStarter& start) {
+  platform::NtlmStart started = start ? start(account) : platform::StartNtlmClient(account);
+  if (!started.context) {
+    return {false, (account ? "the Windows account cannot be used: "
+                            : "no Windows account for this user: ") +
+                       started.error};
+  }
+  platform::INtlmContext& context = *started.context;
+  std::vector<std::uint8_t> input;  // the first round has none
+  for (bool first = true;; first = false) {
+    if (!first) {
+      std::optional<std::vector<std::uint8_t>> token = ReceiveNtlmToken(stream, key);
+      // A server that refuses ends the exchange with its answer, which reads as an empty block.
+      if (!token) return {false, "the server refused the Windows account"};
+      input = std::move(*token);
+    }
+    const platform::NtlmStep step = context.Step(input);
+    if (step.status == platform::NtlmStatus::kFailed) {
+      return {false, "the Windows logon failed: " + step.error};
+    }
+    // The server waits for a token after every round, the last one included: a round
+    // without one would leave it waiting for nothing.
+    if (step.token.empty()) return {false, "the Windows logon produced no token to send"};
+    if (!SendNtlmToken(stream, key, step.token)) {
+      return {false, "an NTLM token could not be encrypted"};
+    }
+    if (step.status == platform::NtlmStatus::kComplete) return {true, {}};
+  }
+}
+
+}  // namespace qrv
