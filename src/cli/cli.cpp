@@ -12,6 +12,7 @@
 #include "cli_context.h"
 #include "cli_error.h"
 #include "command_registry.h"
+#include "control/control_commands.h"
 #include "files/file_commands.h"
 #include "logon/logon_commands.h"
 #include "reach/reach_commands.h"
@@ -103,6 +104,7 @@ CommandRegistry& Commands() {
     AddReachCommands(commands);
     AddFileCommands(commands);
     AddScreenCommands(commands);
+    AddControlCommands(commands);
     return commands;
   }();
   return registry;

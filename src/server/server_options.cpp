@@ -33,6 +33,9 @@ constexpr const char* kUsage =
     "  --root DIR              serve the files of DIR to file-transfer sessions, shown as\n"
     "                          the drive C:\\ (nothing outside DIR is ever reached)\n"
     "  --posix-paths           show the --root folder as / instead of C:\\\n"
+    "  --journal FILE          append a line to FILE for every action a console asks for\n"
+    "                          (run a program, shut down, show a message, kill ...)\n"
+    "  --upgrade-dir DIR       accept server-upgrade sessions and store their files in DIR\n"
     "  --fault POINT:ACTION[:MS]\n"
     "                          inject a fault: POINT is accept, prologue or session-code;\n"
     "                          ACTION is cut, stall (for MS milliseconds) or garbage\n"
@@ -140,6 +143,12 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     } else if (arg == "--screen-answer") {
       ok = value == "busy" || value == "unauthorised";
       options.screenAnswer = value == "busy" ? 1 : 2;
+    } else if (arg == "--journal") {
+      options.journalPath = value;
+      ok = !value.empty();
+    } else if (arg == "--upgrade-dir") {
+      options.upgradeFolder = value;
+      ok = !value.empty();
     } else if (arg == "--fault") {
       ok = options.faults.Add(value);
     } else {

@@ -29,6 +29,8 @@ struct ServerOptions {
   std::string backend = "synthetic";
   std::string fileRoot;     // the folder file-transfer sessions serve; empty: none
   bool posixPaths = false;  // present it as "/" instead of the drive "C:\"
+  std::string journalPath;    // where requested actions are recorded; empty: nowhere
+  std::string upgradeFolder;  // where upgrade sessions store files; empty: upgrades refused
   FaultPlan faults;
   // Screen sessions: the synthetic desktop's size, an answer to the session code that ends
   // the session at once (1 busy, 2 not authorised; 0 none), and a server that goes silent

@@ -1,7 +1,10 @@
 // Choosing the backend by name.
 #include "backend/server_backend.h"
 
+#include <filesystem>
+
 #include "backend/synthetic_backend.h"
+#include "base/error.h"
 #include "server_options.h"
 
 namespace qrv::server {
@@ -13,12 +16,17 @@ std::unique_ptr<IServerBackend> MakeBackend(const std::string& name) {
 
 std::unique_ptr<IServerBackend> MakeBackend(const ServerOptions& options) {
   if (options.backend != "synthetic") return nullptr;
+  if (!options.upgradeFolder.empty() && !std::filesystem::is_directory(options.upgradeFolder)) {
+    throw Error(ErrorKind::kFileError,
+                "the --upgrade-dir folder " + options.upgradeFolder + " does not exist");
+  }
   std::unique_ptr<FileBackend> files;
   if (!options.fileRoot.empty()) {
     files = std::make_unique<FileBackend>(
         options.fileRoot, options.posixPaths ? PathStyle::kPosix : PathStyle::kWindows);
   }
-  return std::make_unique<SyntheticBackend>(std::move(files));
+  return std::make_unique<SyntheticBackend>(std::move(files), options.journalPath,
+                                            options.upgradeFolder);
 }
 
 }  // namespace qrv::server

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "backend/command_backend.h"
 #include "backend/file_backend.h"
 
 namespace qrv::server {
@@ -19,6 +20,8 @@ class IServerBackend {
   virtual std::string MacAddress() const = 0;
   // The files that file-transfer sessions serve; null when the server serves none.
   virtual FileBackend* Files() { return nullptr; }
+  // What command-channel and upgrade sessions act upon; null when the server serves none.
+  virtual ICommandBackend* Commands() { return nullptr; }
 };
 
 // The backend named on the command line ("synthetic"); null for an unknown name.

@@ -1,0 +1,43 @@
+// Clipboard contents of the clipboard command.
+#include "screen/clipboard_data.h"
+
+#include "base/error.h"
+#include "screen/bitmap_file.h"
+#include "wire/text_encoding.h"
+
+namespace qrv {
+
+ClipboardKind ClipboardKindOf(std::string_view word) noexcept {
+  if (word == kClipboardText) return ClipboardKind::kText;
+  if (word == kClipboardBitmap) return ClipboardKind::kBitmap;
+  return ClipboardKind::kOther;
+}
+
+std::vector<std::uint8_t> EncodeClipboardText(std::string_view utf8) {
+  const std::string bytes = Utf16LeBytes(utf8);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::optional<ClipboardContent> DecodeClipboard(std::string_view kind,
+                                                std::span<const std::uint8_t> data) {
+  if (data.empty()) return std::nullopt;
+  ClipboardContent content;
+  content.kind = ClipboardKindOf(kind);
+  switch (content.kind) {
+    case ClipboardKind::kText:
+      content.text = ReadUtf16Text(data);
+      return content;
+    case ClipboardKind::kBitmap:
+      try {
+        content.bitmap = LoadBitmapFile(data);
+      } catch (const Error&) {
+        return std::nullopt;
+      }
+      return content;
+    case ClipboardKind::kOther:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qrv

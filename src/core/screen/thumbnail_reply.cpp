@@ -1,0 +1,27 @@
+// The thumbnail reply.
+#include "screen/thumbnail_reply.h"
+
+#include "base/error.h"
+#include "screen/bitmap_file.h"
+#include "session/command_codes.h"
+
+namespace qrv {
+
+std::optional<ThumbnailReply> ReadThumbnailReply(const std::vector<std::string>& items,
+                                                 std::span<const std::uint8_t> payload) {
+  ThumbnailReply reply;
+  reply.avatar = items.size() >= 2 && items[1] == kThumbnailAvatar;
+  reply.overlayAvailable = reply.avatar && items[0] == "1";
+  BitmapLimits limits;
+  limits.maxWidth = kMaxThumbnailSide;
+  limits.maxHeight = kMaxThumbnailSide;
+  limits.maxPixels = static_cast<std::size_t>(kMaxThumbnailSide) * kMaxThumbnailSide;
+  try {
+    reply.picture = LoadBitmapFile(payload, limits);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  return reply;
+}
+
+}  // namespace qrv

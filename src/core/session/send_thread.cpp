@@ -1,0 +1,126 @@
+// The send thread of the command channel.
+#include "session/send_thread.h"
+
+#include "base/error.h"
+#include "base/log.h"
+#include "session/command_message.h"
+#include "session/session_codes.h"
+#include "wire/packed_block.h"
+#include "wire/wire_units.h"
+
+namespace qrv {
+namespace {
+
+// The integer that stands where a reply's data would: the server has nothing to say.
+constexpr std::int32_t kNoReply = -1;
+// A packed reply is never longer than the largest reply it inflates to, plus the slack of
+// deflate's stored blocks and the cipher's padding.
+constexpr std::size_t kMaxReplyBlock = kMaxCommandMessage + 64 * 1024;
+
+}  // namespace
+
+TSendThread::RecordCopy TSendThread::CopyOf(const TQRVConnection& record) {
+  const auto held = record.ScopedLock();
+  return {record.SecretKey(held), record.PeerHost, record.FConnectionID, record.PeerIP(held)};
+}
+
+TSendThread::TSendThread(ConnectionPtr AConnection, std::vector<std::uint8_t> AData, int APort,
+                         const RouteEnvironment& route)
+    // The record is passed on by copy: the order in which arguments are evaluated is not
+    // fixed, and CopyOf must see it.
+    : TSendThread(CopyOf(*AConnection), AConnection, std::move(AData), APort, route) {}
+
+TSendThread::TSendThread(RecordCopy copy, ConnectionPtr AConnection,
+                         std::vector<std::uint8_t> AData, int APort, const RouteEnvironment& route)
+    : FPort(APort),
+      FSessionKey(std::move(copy.key)),
+      FHost(std::move(copy.host)),
+      FConnectionID(std::move(copy.connectionId)),
+      FSendingData(std::move(AData)),
+      FConnection(std::move(AConnection)),
+      PeerIP(std::move(copy.peerIp)),
+      route_(route) {}
+
+TSendThread::~TSendThread() {
+  *alive_ = false;
+  Stop();
+  Join();
+  stream_.Close();
+}
+
+void TSendThread::Start(IMainThread& mainThread, TerminateHandler onTerminate) {
+  thread_ = std::thread([this, &mainThread, onTerminate = std::move(onTerminate)] {
+    Run();
+    finished_.store(true, std::memory_order_release);
+    if (onTerminate) {
+      mainThread.Post([this, alive = alive_, onTerminate] {
+        if (*alive) onTerminate(*this);
+      });
+    }
+  });
+}
+
+void TSendThread::Stop() noexcept {
+  {
+    std::scoped_lock lock(pauseMutex_);
+    stopped_.store(true, std::memory_order_release);
+  }
+  pauseWake_.notify_all();
+  stream_.Stop();
+}
+
+void TSendThread::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void TSendThread::Pause() {
+  std::unique_lock lock(pauseMutex_);
+  pauseWake_.wait_for(lock, kZeroPause, [this] { return stopped_.load(); });
+  if (stopped_.load()) throw Error(ErrorKind::kCancelled, "the request was stopped");
+}
+
+void TSendThread::Run() noexcept {
+  bError = true;
+  try {
+    if (FSendingData.empty()) throw Error(ErrorKind::kProtocolError, "the request is empty");
+    if (!OpenServerSession(*FConnection, stream_, route_)) {
+      throw Error(ErrorKind::kConnectionFailed, std::string(kMakeConnectionError));
+    }
+    PeerIP = stream_.PeerAddress();
+    Converse(stream_);
+  } catch (const Error& error) {
+    bError = true;
+    FErrorKind = error.Kind();
+    FErrorText = error.what();
+    Log(LogLevel::kInfo, "command channel: " + FErrorText);
+  } catch (const std::exception& error) {
+    bError = true;
+    FErrorText = error.what();
+    Log(LogLevel::kInfo, "command channel: " + FErrorText);
+  }
+  stream_.Stop();  // disconnect; the owner closes the descriptor after the join
+}
+
+void TSendThread::Converse(IByteStream& stream) {
+  bError = true;
+  bDataExists = false;
+  SendInteger(stream, static_cast<std::int32_t>(SessionCode::kCommandChannel));
+  SendLine(stream, FConnectionID);
+  ByteBuffer block;
+  PackBlock(FSessionKey, FSendingData, block);
+  SendBlock(stream, block);
+  // The server sends zeros while it prepares the answer.
+  while (ReceiveInteger(stream) == 0)
+    Pause();
+  if (ReceiveInteger(stream) != kNoReply) {
+    block.Clear();
+    ReceiveBlock(stream, block, kMaxReplyBlock);
+    ReceivedData.Clear();
+    UnpackBlock(FSessionKey, block, ReceivedData, kMaxCommandMessage);
+    ReceivedData.Rewind();
+    bDataExists = true;
+  }
+  bError = false;
+}
+
+}  // namespace qrv

@@ -1,0 +1,130 @@
+// The server-upgrade session.
+#include "session/upgrade_thread.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/error.h"
+#include "base/log.h"
+#include "session/session_codes.h"
+#include "wire/block_cipher.h"
+#include "wire/wire_units.h"
+
+namespace qrv {
+namespace {
+
+// The server's answer to session code 7 when it serves upgrades.
+constexpr std::int32_t kUpgradeAccepted = 1;
+// Before each file, and the end mark after the last.
+constexpr std::int32_t kNextFile = 1;
+constexpr std::int32_t kNoMoreFiles = 0;
+// A server file is sent whole as one block, which a block may not exceed.
+constexpr std::uintmax_t kMaxUpgradeFile = kMaxBlockLength;
+
+// The file's bytes; nullopt when it cannot be read (no longer there) or is too large.
+std::optional<ByteBuffer> ReadWholeFile(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxUpgradeFile) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return ByteBuffer(bytes);
+}
+
+}  // namespace
+
+TUpgradeThread::TUpgradeThread(ConnectionPtr AConnection, std::vector<std::string> AFileList,
+                               int AAction, const RouteEnvironment& route)
+    : FFileList(std::move(AFileList)),
+      FQRVConnection(std::move(AConnection)),
+      FAction(AAction),
+      route_(route) {}
+
+TUpgradeThread::~TUpgradeThread() {
+  *alive_ = false;
+  Stop();
+  Join();
+  stream_.Close();
+}
+
+void TUpgradeThread::Start(IMainThread& mainThread, TerminateHandler onTerminate) {
+  thread_ = std::thread([this, &mainThread, onTerminate = std::move(onTerminate)] {
+    Run();
+    if (onTerminate) {
+      mainThread.Post([this, alive = alive_, onTerminate] {
+        if (*alive) onTerminate(*this);
+      });
+    }
+  });
+}
+
+void TUpgradeThread::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void TUpgradeThread::Run() noexcept {
+  FConnectionError = true;
+  try {
+    SessionKeyHandle key;
+    std::string connectionId;
+    {
+      const auto held = FQRVConnection->ScopedLock();
+      key = FQRVConnection->SecretKey(held);
+      connectionId = FQRVConnection->FConnectionID;
+    }
+    if (!OpenServerSession(*FQRVConnection, stream_, route_)) {
+      throw Error(ErrorKind::kConnectionFailed, std::string(kMakeConnectionError));
+    }
+    Converse(stream_, key, connectionId);
+  } catch (const Error& error) {
+    FErrorKind = error.Kind();
+    FErrorText = error.what();
+    Log(LogLevel::kInfo, "server upgrade: " + FErrorText);
+  } catch (const std::exception& error) {
+    FErrorText = error.what();
+    Log(LogLevel::kInfo, "server upgrade: " + FErrorText);
+  }
+  stream_.Stop();
+}
+
+void TUpgradeThread::Converse(IByteStream& stream, const SessionKeyHandle& key,
+                              const std::string& connectionId) {
+  SendInteger(stream, static_cast<std::int32_t>(SessionCode::kServerUpgrade));
+  if (ReceiveInteger(stream) != kUpgradeAccepted) {
+    FWrongProtocol = true;
+    return;
+  }
+  SendLine(stream, connectionId);
+  SendInteger(stream, FAction);
+  const auto action = static_cast<UpgradeAction>(FAction);
+  if (action == UpgradeAction::kInstall || action == UpgradeAction::kUninstall) {
+    for (const std::string& path : FFileList) {
+      std::optional<ByteBuffer> content = ReadWholeFile(path);
+      ByteBuffer name;
+      const std::string fileName = std::filesystem::path(path).filename().string();
+      if (!content) {
+        FErrorText = "cannot read " + path;
+        return;  // no end mark: the server sees the session end
+      }
+      if (!EncryptAnsiText(key, fileName, route_.codePage, name) || !EncryptBlock(key, *content)) {
+        FErrorText = "the session key cannot encrypt";
+        return;
+      }
+      SendInteger(stream, kNextFile);
+      SendBlock(stream, name);
+      SendBlock(stream, *content);
+      ReceiveInteger(stream);  // the acknowledgement; its value is not examined
+      ++FFilesSent;
+    }
+    SendInteger(stream, kNoMoreFiles);
+    FConnectionError = false;
+  } else if (action == UpgradeAction::kStop) {
+    if (ReceiveInteger(stream) == 0) FConnectionError = false;
+  }
+  // Starting the server exchanges nothing more; the error flag stays as it is.
+}
+
+}  // namespace qrv

@@ -1,0 +1,111 @@
+// The send session on an in-memory stream: what the console writes (session code, the
+// connection ID line, the packed request) and how it reads the server's zeros, -1 and reply.
+#include "session/send_thread.h"
+
+#include <gtest/gtest.h>
+
+#include "base/error.h"
+#include "command_fixture.h"
+#include "error_kind.h"
+#include "session/command_requests.h"
+#include "wire/memory_byte_stream.h"
+#include "wire/wire_units.h"
+
+namespace qrv {
+namespace {
+
+using test::Concat;
+using test::HexBytes;
+using test::Int;
+
+class SendThreadTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TSendThread> Thread(std::vector<std::uint8_t> request) {
+    return std::make_unique<TSendThread>(record_, std::move(request), 5650, route_);
+  }
+
+  const SessionKeyHandle key_ = test::FixedAesKey();
+  const ConnectionPtr record_ = test::RecordWithKey(key_);
+  test::NoEntries lookup_;
+  platform::AnsiCodePage codePage_;
+  RouteEnvironment route_{lookup_, codePage_};
+};
+
+TEST_F(SendThreadTest, SendsCodeIdAndThePackedRequest) {
+  auto thread = Thread(HexBytes("08000000 FFFE 3500 0D000A00"));
+  MemoryByteStream stream(Concat({Int(0), Int(0), Int(1), Int(-1)}));
+  thread->Converse(stream);
+  EXPECT_FALSE(thread->bError);
+  EXPECT_FALSE(thread->bDataExists) << "-1 stands for no reply";
+
+  MemoryByteStream written(stream.Output());
+  EXPECT_EQ(ReceiveInteger(written), 2);
+  EXPECT_EQ(ReceiveLine(written), test::kTestConnectionId);
+  ByteBuffer block, plain;
+  ReceiveBlock(written, block, 1024);
+  UnpackBlock(key_, block, plain, 1024);
+  EXPECT_EQ(std::vector<std::uint8_t>(plain.Bytes().begin(), plain.Bytes().end()),
+            HexBytes("08000000 FFFE 3500 0D000A00"));
+  EXPECT_EQ(written.UnreadInput(), 0u);
+}
+
+TEST_F(SendThreadTest, TakesThePackedReplyAfterTheZeros) {
+  auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+  const auto reply = HexBytes("08000000 FFFE 3500 0D000A00");
+  MemoryByteStream stream(Concat({Int(0), Int(7), Int(1), test::PackedBlock(key_, reply)}));
+  stream.SetMaxChunk(3);
+  thread->Converse(stream);
+  EXPECT_FALSE(thread->bError);
+  ASSERT_TRUE(thread->bDataExists);
+  EXPECT_EQ(std::vector<std::uint8_t>(thread->ReceivedData.Bytes().begin(),
+                                      thread->ReceivedData.Bytes().end()),
+            reply);
+}
+
+TEST_F(SendThreadTest, FailsOnBrokenOrHostileAnswers) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> input;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"the server closes while the console waits", Concat({Int(0), Int(0)}),
+       ErrorKind::kConnectionClosed},
+      {"a reply block that does not decrypt",
+       Concat({Int(1), Int(1), Int(5), HexBytes("0102030405")}), ErrorKind::kCryptoError},
+      {"a block longer than any reply", Concat({Int(1), Int(1), Int(0x7FFFFFFF)}),
+       ErrorKind::kProtocolError},
+      {"a negative block length", Concat({Int(1), Int(1), Int(-5)}), ErrorKind::kProtocolError},
+  };
+  for (const Case& c : cases) {
+    auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+    MemoryByteStream stream(c.input);
+    EXPECT_EQ(test::ErrorKindOf([&] { thread->Converse(stream); }), c.kind) << c.what;
+    EXPECT_TRUE(thread->bError) << c.what;
+    EXPECT_FALSE(thread->bDataExists) << c.what;
+  }
+}
+
+TEST_F(SendThreadTest, ARevokedKeyFailsBeforeAnythingIsSent) {
+  auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+  key_->Revoke();
+  MemoryByteStream stream(Concat({Int(1), Int(-1)}));
+  EXPECT_EQ(test::ErrorKindOf([&] { thread->Converse(stream); }), ErrorKind::kCryptoError);
+  EXPECT_TRUE(thread->bError);
+}
+
+TEST_F(SendThreadTest, AnEmptyRequestOrNoRouteEndsWithError) {
+  auto empty = Thread({});
+  empty->Run();
+  EXPECT_TRUE(empty->bError);
+  // A cascade whose hop is not in the address book cannot be routed: nothing is connected.
+  record_->SetUseCascadeConnect(true);
+  record_->FCascadeHost = "{no-such-entry}";
+  auto unrouted = Thread(EncodeCommand(KeepAliveRequest()));
+  unrouted->Run();
+  EXPECT_TRUE(unrouted->bError);
+  EXPECT_EQ(unrouted->FErrorKind, ErrorKind::kConnectionFailed);
+}
+
+}  // namespace
+}  // namespace qrv
