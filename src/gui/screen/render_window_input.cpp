@@ -127,7 +127,8 @@ void TfmRender::EdgeScroll(const QPoint& panelPoint) {
   }
   QScrollBar* vertical = sbRender->verticalScrollBar();
   if (vertical->isVisible()) {
-    if (y > h - bh && FLastY > h - bh && y - FLastY > 0 && vertical->value() < vertical->maximum()) {
+    if (y > h - bh && FLastY > h - bh && y - FLastY > 0 &&
+        vertical->value() < vertical->maximum()) {
       vertical->setValue(vertical->value() + y - FLastY);
       movePointer();
     } else if (y < bh && FLastY < bh && FLastY - y > 0 && vertical->value() > 0) {
@@ -184,7 +185,9 @@ bool TfmRender::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Pause.
 
-bool TfmRender::Paused() const { return FRenderThread && FRenderThread->Paused(); }
+bool TfmRender::Paused() const {
+  return FRenderThread && FRenderThread->Paused();
+}
 
 void TfmRender::SetPaused(bool paused) {
   if (!FRenderThread) {
@@ -198,7 +201,9 @@ void TfmRender::SetPaused(bool paused) {
 
 // --- The options panel.
 
-bool TfmRender::OptionsPanelShown() const { return pnOptions->isVisible(); }
+bool TfmRender::OptionsPanelShown() const {
+  return pnOptions->isVisible();
+}
 
 void TfmRender::ShowOptionsPanel() {
   if (OptionsPanelShown()) return;
@@ -258,6 +263,8 @@ void TfmRender::ApplySettings() {
   panel.sbClose->setVisible(connection.RenderMode == kRenderModeFullScreen);
 }
 
-void TfmRender::SendChacheMode() { FRender->SendChacheMode(); }
+void TfmRender::SendChacheMode() {
+  FRender->SendChacheMode();
+}
 
 }  // namespace qrv::gui
