@@ -242,6 +242,13 @@ class RenderWindowTest : public QObject {
     QVERIFY(window != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->LoadingBannerShown(), kPatienceMs);
     SaveScreenshot(window, QStringLiteral("render_mode1_normal"));
+    // With the toolbar pinned above the picture, and its menus.
+    window->findChild<QAction*>(QStringLiteral("actPin"))->trigger();
+    QTRY_VERIFY(window->Toolbar()->isVisible());
+    QTRY_VERIFY(window->ScrollBox()->viewport()->rect().contains(window->Panel()->geometry()));
+    SaveScreenshot(window, QStringLiteral("render_mode1_toolbar"));
+    window->findChild<QAction*>(QStringLiteral("actPin"))->trigger();
+    QTRY_VERIFY(!window->Toolbar()->isVisible());
 
     // Mode 1 in a box larger than the picture: one to one and centred.
     window->resize(kScreenWidth + 200, kScreenHeight + 200);

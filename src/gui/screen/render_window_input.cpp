@@ -172,6 +172,10 @@ void TfmRender::OnWindowStateChange(Qt::WindowStates /*oldState*/) {
 }
 
 bool TfmRender::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sbRender->viewport() && event->type() == QEvent::Resize && !FClosing) {
+    // Laid out after the viewport has its size; posted so that scroll bars settle first.
+    QMetaObject::invokeMethod(this, &TfmRender::UpdateView, Qt::QueuedConnection);
+  }
   if (watched == pnToolbarLink && event->type() == QEvent::Enter && !FSpinToolbar &&
       FEnableToolbar) {
     tbTools->show();
