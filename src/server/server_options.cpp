@@ -48,6 +48,7 @@ constexpr const char* kUsage =
     "  --screen-answer busy|unauthorised\n"
     "                          answer every screen session so, ending it at once\n"
     "  --screen-stall          go silent after a screen session's negotiation\n"
+    "  --screen-overlay        offer video overlay to screen sessions\n"
     "  -h, --help              show this help and exit\n";
 
 template <typename T>
@@ -95,6 +96,10 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     }
     if (arg == "--screen-stall") {
       options.screenStall = true;
+      continue;
+    }
+    if (arg == "--screen-overlay") {
+      options.screenOverlay = true;
       continue;
     }
     if (arg == "--no-version-marker") {

@@ -39,6 +39,7 @@ struct ServerOptions {
   int screenHeight = 768;
   std::int32_t screenAnswer = 0;
   bool screenStall = false;
+  bool screenOverlay = false;  // offer video overlay in the negotiation
 };
 
 struct ParsedServerOptions {

@@ -49,3 +49,51 @@ TEST(ViewLayoutTest, MousePositionsScaleToTheFullRangeAndHoldAtTheEdges) {
 
 }  // namespace
 }  // namespace qrv
+
+namespace qrv {
+namespace {
+
+TEST(EdgeScrollTest, ThePointerInTheOuterFifthScrollsAndIsHeldAtTheBand) {
+  EdgeScrollInput in;
+  in.boxWidth = 1000;  // bands of 200 x 100
+  in.boxHeight = 500;
+  in.horizontalBar = in.verticalBar = true;
+  in.maxScrollX = 600;
+  in.maxScrollY = 300;
+  in.scrollX = 100;
+  in.scrollY = 100;
+
+  in.x = 950;  // right band, seen there before
+  in.y = 250;
+  in.lastX = 900;
+  in.lastY = 250;
+  EdgeScrollStep step = EdgeScroll(in);
+  EXPECT_EQ(step.scrollByX, 150);
+  EXPECT_TRUE(step.movePointer);
+  EXPECT_EQ(step.pointerX, 800);
+  EXPECT_EQ(step.pointerY, 250);
+  EXPECT_EQ(step.lastX, 950);
+
+  in.lastX = 500;  // entering the band: nothing scrolls yet
+  EXPECT_EQ(EdgeScroll(in), (EdgeScrollStep{0, 0, false, 0, 0, 950, 250}));
+
+  in.x = 50;  // left band, already at the left end: nothing to scroll
+  in.lastX = 60;
+  in.scrollX = 0;
+  EXPECT_EQ(EdgeScroll(in).scrollByX, 0);
+
+  in.x = 500;  // bottom band moving down scrolls by the move
+  in.lastX = 500;
+  in.y = 480;
+  in.lastY = 460;
+  step = EdgeScroll(in);
+  EXPECT_EQ(step.scrollByY, 20);
+  EXPECT_EQ(step.pointerY, 460);
+  EXPECT_EQ(step.lastY, 480);
+
+  in.horizontalBar = in.verticalBar = false;  // nothing to scroll without bars
+  EXPECT_EQ(EdgeScroll(in), (EdgeScrollStep{0, 0, false, 0, 0, 500, 460}));
+}
+
+}  // namespace
+}  // namespace qrv

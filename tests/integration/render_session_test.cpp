@@ -135,6 +135,8 @@ TEST_P(RenderSessionTest, ClosingIsPromptAgainstAStalledServer) {
   const auto session = Session();
   ASSERT_TRUE(
       session->WaitUntil([](const ScreenSessionState& s) { return s.negotiated; }, kPatience));
+  // The exchange has begun (a session closed while still opening sends no end code).
+  ASSERT_TRUE(RunUntil([&] { return connects == 1; }));
   auto closing = std::async(std::launch::async, [&] {
     thread_->Terminate();
     thread_->Join();
@@ -163,6 +165,34 @@ TEST_P(RenderSessionTest, ClosingWhileTheServerHasNotAnsweredIsPromptAndQuiet) {
   mainThread_.Drain();
   EXPECT_TRUE(thread_->Closed());
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_P(RenderSessionTest, AServerOfferingOverlaySetsTheFlagWhichLaterFlagEventsCarry) {
+  StartServer(GetParam(), [](server::ServerOptions& o) { o.screenOverlay = true; });
+  connection_->SetFlags(kFlagLockInput | kFlagVideoOverlay);  // a stale bit the session replaces
+  StartSession();
+  ASSERT_TRUE(WaitForBlocks(1));
+  EXPECT_TRUE(RunUntil([&] { return (connection_->Flags() & kFlagVideoOverlay) != 0; }));
+  const auto session = Session();
+  const ScreenSessionState negotiated = session->Snapshot();
+  if (Legacy()) {
+    EXPECT_EQ(negotiated.legacyIntegers[3], static_cast<std::int32_t>(kFlagLockInput));
+  } else {
+    EXPECT_EQ(negotiated.receivedParams[9], kFlagLockInput | kFlagVideoOverlay);
+  }
+  render_->UpdateFlags();
+  ASSERT_TRUE(session->WaitUntil([](const ScreenSessionState& s) { return !s.eventBlocks.empty(); },
+                                 kPatience));
+  EXPECT_EQ(session->Snapshot().eventBlocks[0],
+            std::vector<TQRVEvent>{ControlEvent(kEventFlags, kFlagLockInput | kFlagVideoOverlay)});
+
+  // Without the offer the bit goes.
+  CloseSession();
+  server_.reset();
+  StartServer(GetParam());
+  StartSession();
+  ASSERT_TRUE(WaitForBlocks(1));
+  EXPECT_TRUE(RunUntil([&] { return (connection_->Flags() & kFlagVideoOverlay) == 0; }));
 }
 
 TEST_P(RenderSessionTest, EverySessionColourDepthIsServedAndDrawn) {

@@ -46,9 +46,9 @@ using BlockHandler = std::function<void(const BlockReport& report)>;
 
 class TRenderInputThread {
  public:
+  // The decoder draws into the session's surface.
   TRenderInputThread(TcpStream& socket, TIOSynchronizer& synchronizer, SessionKeyHandle key,
-                     TRender& render, UpdateDecoder& decoder, UpdateContext context,
-                     std::size_t maxBlock);
+                     UpdateDecoder& decoder, UpdateContext context, std::size_t maxBlock);
   ~TRenderInputThread();
 
   // `onBlock` runs after every applied block; `onEnd` when the thread ends. Before Start.
@@ -67,7 +67,6 @@ class TRenderInputThread {
   TcpStream& FSocket;
   TIOSynchronizer& FSynchronizer;
   SessionKeyHandle FSessionKey;
-  TRender& FRender;
   UpdateDecoder& decoder_;
   UpdateContext context_;
   std::size_t maxBlock_;

@@ -48,6 +48,49 @@ PanelPlacement UpdateViewLayout(const ViewLayoutInput& in) noexcept {
   return out;
 }
 
+EdgeScrollStep EdgeScroll(const EdgeScrollInput& in) noexcept {
+  EdgeScrollStep step;
+  step.lastX = in.lastX;
+  step.lastY = in.lastY;
+  const int bandX = in.boxWidth / 5;
+  const int bandY = in.boxHeight / 5;
+  const auto movePointer = [&] {
+    step.movePointer = true;
+    step.pointerX = step.lastX;
+    step.pointerY = step.lastY;
+  };
+  if (in.horizontalBar) {
+    const int right = in.boxWidth - bandX;
+    if (in.x > right && step.lastX > right) {
+      step.lastX = right;
+      if (in.x - right > 0 && in.scrollX < in.maxScrollX) {
+        step.scrollByX = in.x - right;
+        movePointer();
+      }
+    } else if (in.x < bandX && step.lastX < bandX) {
+      step.lastX = bandX;
+      if (bandX - in.x > 0 && in.scrollX > 0) {
+        step.scrollByX = -(bandX - in.x);
+        movePointer();
+      }
+    }
+    step.lastX = in.x;
+  }
+  if (in.verticalBar) {
+    const int bottom = in.boxHeight - bandY;
+    if (in.y > bottom && step.lastY > bottom && in.y - step.lastY > 0 &&
+        in.scrollY < in.maxScrollY) {
+      step.scrollByY = in.y - step.lastY;
+      movePointer();
+    } else if (in.y < bandY && step.lastY < bandY && step.lastY - in.y > 0 && in.scrollY > 0) {
+      step.scrollByY = -(step.lastY - in.y);
+      movePointer();
+    }
+    step.lastY = in.y;
+  }
+  return step;
+}
+
 std::uint32_t MapMouseCoordinate(int position, int extent) noexcept {
   if (extent <= 0) return 0;
   const int held = std::clamp(position, 0, extent);

@@ -192,6 +192,7 @@ void ScreenSession::ServeCurrent() {
   params.always1 = 0;
   params.serverWidth = desktop_.Width();
   params.serverHeight = desktop_.Height();
+  params.overlay = context_.options.screenOverlay ? 1 : 0;
   const RenderParamsBytes sent = WriteRenderParams(params);
   context_.stream.WriteAll(sent);
   RenderParamsBytes received{};
@@ -226,12 +227,16 @@ void ScreenSession::ServeLegacy() {
   std::array<std::int32_t, 6> asked{};
   for (std::int32_t& value : asked)
     value = ReceiveInteger(context_.stream);
-  SendInteger(context_.stream, 0);  // no video overlay
+  SendInteger(context_.stream, context_.options.screenOverlay ? 1 : 0);
   record_.Update([&](ScreenSessionState& s) {
     s.legacyIntegers = asked;
     s.negotiated = true;
   });
-  Configure(asked[0], asked[1], asked[2], static_cast<std::uint32_t>(asked[3]), asked[4]);
+  // The flags the pictures report: what the console asked, with the overlay bit as offered
+  // (the console sends them without it in this generation).
+  const std::uint32_t overlayBit = context_.options.screenOverlay ? 8u : 0u;
+  Configure(asked[0], asked[1], asked[2], (static_cast<std::uint32_t>(asked[3]) & ~8u) | overlayBit,
+            asked[4]);
   context_.stream.SetReadTimeout(kNoTimeout);
   if (context_.options.screenStall) {
     for (;;)

@@ -15,6 +15,8 @@ constexpr int kTaskBarHeight = 28;
 constexpr std::uint64_t kBlinkCycle = 40;
 constexpr std::uint64_t kCaretPeriod = 4;
 constexpr int kPointerSide = 16;
+// The text window keeps at most this many characters.
+constexpr std::size_t kMaxText = 4096;
 
 constexpr std::uint32_t kTitleFocused = OpaqueRgb(0x00, 0x50, 0xA0);
 constexpr std::uint32_t kTitlePlain = OpaqueRgb(0x80, 0x80, 0x80);
@@ -185,12 +187,12 @@ void SyntheticDesktop::ApplyEvent(const TQRVEvent& event) {
     return;
   }
   if (!press || focus_ != kTextWindow) return;
+  const char typed = event.btVk == kVkReturn ? '\n' : CharacterOfKey(event.btVk, shiftHeld_);
   if (event.btVk == kVkBack) {
     if (!text_.empty()) text_.pop_back();
-  } else if (event.btVk == kVkReturn) {
-    text_ += '\n';
-  } else if (const char c = CharacterOfKey(event.btVk, shiftHeld_); c != 0) {
-    text_ += c;
+  } else if (typed != 0) {
+    if (text_.size() >= kMaxText) return;  // a console typing for ever costs no memory
+    text_ += typed;
   } else {
     return;
   }
