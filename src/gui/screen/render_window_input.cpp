@@ -13,6 +13,7 @@
 #include "screen/render_panel.h"
 #include "screen/render_thread.h"
 #include "screen/render_window.h"
+#include "screen/view_layout.h"
 #include "screen/virtual_keys.h"
 
 namespace qrv::gui {
@@ -100,43 +101,28 @@ void TfmRender::EdgeScroll(const QPoint& panelPoint) {
       !FWaitOpening)
     return;
   QWidget* box = sbRender->viewport();
-  const QPoint point = pnRender->mapTo(box, panelPoint);
-  const int x = point.x();
-  const int y = point.y();
-  const int w = box->width();
-  const int h = box->height();
-  const int bw = w / 5;
-  const int bh = h / 5;
-  const auto movePointer = [&] { QCursor::setPos(box->mapToGlobal(QPoint(FLastX, FLastY))); };
   QScrollBar* horizontal = sbRender->horizontalScrollBar();
-  if (horizontal->isVisible()) {
-    if (x > w - bw && FLastX > w - bw) {
-      FLastX = w - bw;
-      if (x - (w - bw) > 0 && horizontal->value() < horizontal->maximum()) {
-        horizontal->setValue(horizontal->value() + x - (w - bw));
-        movePointer();
-      }
-    } else if (x < bw && FLastX < bw) {
-      FLastX = bw;
-      if (bw - x > 0 && horizontal->value() > 0) {
-        horizontal->setValue(horizontal->value() - (bw - x));
-        movePointer();
-      }
-    }
-    FLastX = x;
-  }
   QScrollBar* vertical = sbRender->verticalScrollBar();
-  if (vertical->isVisible()) {
-    if (y > h - bh && FLastY > h - bh && y - FLastY > 0 &&
-        vertical->value() < vertical->maximum()) {
-      vertical->setValue(vertical->value() + y - FLastY);
-      movePointer();
-    } else if (y < bh && FLastY < bh && FLastY - y > 0 && vertical->value() > 0) {
-      vertical->setValue(vertical->value() - (FLastY - y));
-      movePointer();
-    }
-    FLastY = y;
-  }
+  const QPoint point = pnRender->mapTo(box, panelPoint);
+  EdgeScrollInput input;
+  input.x = point.x();
+  input.y = point.y();
+  input.boxWidth = box->width();
+  input.boxHeight = box->height();
+  input.horizontalBar = horizontal->isVisible();
+  input.verticalBar = vertical->isVisible();
+  input.scrollX = horizontal->value();
+  input.scrollY = vertical->value();
+  input.maxScrollX = horizontal->maximum();
+  input.maxScrollY = vertical->maximum();
+  input.lastX = FLastX;
+  input.lastY = FLastY;
+  const EdgeScrollStep step = qrv::EdgeScroll(input);
+  FLastX = step.lastX;
+  FLastY = step.lastY;
+  if (step.scrollByX != 0) horizontal->setValue(horizontal->value() + step.scrollByX);
+  if (step.scrollByY != 0) vertical->setValue(vertical->value() + step.scrollByY);
+  if (step.movePointer) QCursor::setPos(box->mapToGlobal(QPoint(step.pointerX, step.pointerY)));
 }
 
 void TfmRender::UpdateKeyboardGrab() {
