@@ -456,6 +456,24 @@ class RenderWindowTest : public QObject {
     CloseWindow(window);
   }
 
+  void FollowsALanguageSwitch() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    QStringList errors;
+    guiLanguage_->SetErrorHandler(
+        [&](const QString&, const QString& text) { errors.append(text); });
+    QVERIFY(guiLanguage_->Switch("German"));
+    QCOMPARE(window->findChild<QAction*>(QStringLiteral("actOptions"))->text(),
+             QStringLiteral("Optionen"));
+    QCOMPARE(window->OptionsPanel()->pcOptions->tabText(0), QStringLiteral("Allgemein"));
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("Synthetic desktop – Optionen mit")));
+    QVERIFY(guiLanguage_->Switch("English"));
+    QCOMPARE(window->OptionsPanel()->pcOptions->tabText(0), QStringLiteral("General"));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    CloseWindow(window);
+  }
+
   void MonitorMenuFollowsTheTwoMonitorAnswer() {
     auto connection = NewConnection(*server_);
     connection->FDisplayIndex = 1;
