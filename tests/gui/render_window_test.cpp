@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -335,6 +336,12 @@ class RenderWindowTest : public QObject {
         kPatience));
     window->CloseOptionsPanel();
 
+    // Ctrl+Alt+F12 sends Ctrl+Alt+Del a moment later, and not the keys.
+    QTest::keyClick(window->Panel(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+    // The window's timer sends it: the test's loop keeps running meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        HasEvent(session->Snapshot(), qrv::ControlEvent(qrv::kEventCtrlAltDel)), kPatienceMs);
+
     // A key typed after the hot keys arrives; no F12 went before it.
     const std::string typedBefore = session->Snapshot().text;  // the desktop is shared
     QTest::keyClick(window->Panel(), Qt::Key_Q);
@@ -394,17 +401,34 @@ class RenderWindowTest : public QObject {
     CloseWindow(window);
   }
 
-  void ABusyServerShowsOneMessageAndCloses() {
-    auto busy = StartServer(qrv::kRenderAnswerBusy);
-    auto connection = NewConnection(*busy);
+  void ARefusingServerShowsOneMessageAndCloses_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("button");
+    QTest::newRow("busy") << int{qrv::kRenderAnswerBusy}
+                          << QStringLiteral("The server is busy. Try again later.")
+                          << int{QMessageBox::Ok};
+    // "No": the window closes without logging on again.
+    QTest::newRow("not authorised")
+        << int{qrv::kRenderAnswerNotAuthorised}
+        << QStringLiteral("You are not logged on to this server.\nLog on now?")
+        << int{QMessageBox::No};
+  }
+
+  void ARefusingServerShowsOneMessageAndCloses() {
+    QFETCH(int, answer);
+    QFETCH(QString, text);
+    QFETCH(int, button);
+    auto refusing = StartServer(answer);
+    auto connection = NewConnection(*refusing);
     QPointer<TfmRender> window = TfmRender::Open(connection, *services_);
     QVERIFY(window != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(ErrorBoxes().size(), 1, kPatienceMs);
     QMessageBox* box = ErrorBoxes().front();
-    QCOMPARE(box->text(), QStringLiteral("The server is busy. Try again later."));
-    QTest::qWait(200);
+    QCOMPARE(box->text(), text);
+    QTest::qWait(200);  // no second report of the same session
     QCOMPARE(ErrorBoxes().size(), 1);
-    box->accept();
+    box->button(static_cast<QMessageBox::StandardButton>(button))->click();
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
     QVERIFY(ErrorBoxes().isEmpty());
   }
