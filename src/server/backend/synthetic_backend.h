@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "backend/server_backend.h"
-#include "backend/synthetic_desktop.h"
+#include "backend/synthetic_computer.h"
 
 namespace qrv::server {
 
@@ -20,11 +20,11 @@ class SyntheticBackend final : public IServerBackend {
   std::string MacAddress() const override { return "02005E000001"; }
   FileBackend* Files() override { return files_.get(); }
   ICommandBackend* Commands() override { return &desktop_; }
-  SyntheticDesktop& Desktop() { return desktop_; }
+  SyntheticComputer& Desktop() { return desktop_; }
 
  private:
   std::unique_ptr<FileBackend> files_;
-  SyntheticDesktop desktop_;
+  SyntheticComputer desktop_;
 };
 
 }  // namespace qrv::server

@@ -1,5 +1,5 @@
 // The synthetic desktop's state and its generated screen.
-#include "backend/synthetic_desktop.h"
+#include "backend/synthetic_computer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -65,7 +65,7 @@ bool IsPlainFileName(const std::string& name) {
   });
 }
 
-SyntheticDesktop::SyntheticDesktop(std::string journalPath, std::filesystem::path upgradeFolder)
+SyntheticComputer::SyntheticComputer(std::string journalPath, std::filesystem::path upgradeFolder)
     : journal_(std::move(journalPath)), upgradeFolder_(std::move(upgradeFolder)) {
   processes_ = {
       Process("System", "", 4, 0, 0.5, "SYSTEM"),
@@ -87,22 +87,22 @@ SyntheticDesktop::SyntheticDesktop(std::string journalPath, std::filesystem::pat
   };
 }
 
-std::vector<TProcessInfo> SyntheticDesktop::Processes() {
+std::vector<TProcessInfo> SyntheticComputer::Processes() {
   std::scoped_lock lock(mutex_);
   return processes_;
 }
 
-std::vector<TWindowInfo> SyntheticDesktop::Windows() {
+std::vector<TWindowInfo> SyntheticComputer::Windows() {
   std::scoped_lock lock(mutex_);
   return windows_;
 }
 
-std::vector<TServiceInfo> SyntheticDesktop::Services() {
+std::vector<TServiceInfo> SyntheticComputer::Services() {
   std::scoped_lock lock(mutex_);
   return services_;
 }
 
-bool SyntheticDesktop::KillProcess(std::uint32_t processId) {
+bool SyntheticComputer::KillProcess(std::uint32_t processId) {
   journal_.Record({"kill", std::to_string(processId)});
   std::scoped_lock lock(mutex_);
   return std::erase_if(processes_, [processId](const TProcessInfo& process) {
@@ -110,7 +110,7 @@ bool SyntheticDesktop::KillProcess(std::uint32_t processId) {
          }) > 0;
 }
 
-bool SyntheticDesktop::CloseWindow(std::uint32_t handle) {
+bool SyntheticComputer::CloseWindow(std::uint32_t handle) {
   journal_.Record({"close-window", std::to_string(handle)});
   std::scoped_lock lock(mutex_);
   return std::erase_if(windows_, [handle](const TWindowInfo& window) {
@@ -118,7 +118,7 @@ bool SyntheticDesktop::CloseWindow(std::uint32_t handle) {
          }) > 0;
 }
 
-bool SyntheticDesktop::ControlService(const std::string& name, bool start) {
+bool SyntheticComputer::ControlService(const std::string& name, bool start) {
   journal_.Record({start ? "service-start" : "service-stop", name});
   std::scoped_lock lock(mutex_);
   for (TServiceInfo& service : services_) {
@@ -130,42 +130,42 @@ bool SyntheticDesktop::ControlService(const std::string& name, bool start) {
   return false;
 }
 
-void SyntheticDesktop::RunProgram(const std::string& path, const std::string& showMode,
+void SyntheticComputer::RunProgram(const std::string& path, const std::string& showMode,
                                   const std::string& windowHandle) {
   journal_.Record({"run-program", path, showMode, windowHandle});
 }
 
-void SyntheticDesktop::Shutdown(int kind) {
+void SyntheticComputer::Shutdown(int kind) {
   journal_.Record({"shutdown", std::to_string(kind)});
 }
 
-void SyntheticDesktop::ShowMessage(const std::string& text, const std::string& sender) {
+void SyntheticComputer::ShowMessage(const std::string& text, const std::string& sender) {
   journal_.Record({"message", text, sender});
 }
 
-void SyntheticDesktop::SetBlankScreenText(const std::string& text) {
+void SyntheticComputer::SetBlankScreenText(const std::string& text) {
   journal_.Record({"blank-screen", text});
   std::scoped_lock lock(mutex_);
   blankScreenText_ = text;
 }
 
-ClipboardState SyntheticDesktop::Clipboard() {
+ClipboardState SyntheticComputer::Clipboard() {
   std::scoped_lock lock(mutex_);
   return clipboard_;
 }
 
-void SyntheticDesktop::SetClipboard(ClipboardState state) {
+void SyntheticComputer::SetClipboard(ClipboardState state) {
   journal_.Record({"clipboard-set", state.kind, std::to_string(state.data.size())});
   std::scoped_lock lock(mutex_);
   clipboard_ = std::move(state);
 }
 
-TQRVMonitorArray SyntheticDesktop::Monitors() {
+TQRVMonitorArray SyntheticComputer::Monitors() {
   return {Monitor(0x10001, {0, 0, 1920, 1080}, true, "\\\\.\\DISPLAY1"),
           Monitor(0x10002, {1920, 0, 3200, 1024}, false, "\\\\.\\DISPLAY2")};
 }
 
-std::vector<std::uint8_t> SyntheticDesktop::Thumbnail(int width) {
+std::vector<std::uint8_t> SyntheticComputer::Thumbnail(int width) {
   // A 4:3 picture: a blue desktop with a light window in its middle and a dark task bar.
   const int height = std::max(1, width * 3 / 4);
   Bitmap picture(width, height, OpaqueRgb(0x1E, 0x5A, 0x9C));
@@ -176,7 +176,7 @@ std::vector<std::uint8_t> SyntheticDesktop::Thumbnail(int width) {
   return WriteBitmapFile(picture, 24);
 }
 
-bool SyntheticDesktop::StoreUpgradeFile(const std::string& name,
+bool SyntheticComputer::StoreUpgradeFile(const std::string& name,
                                         const std::vector<std::uint8_t>& data) {
   journal_.Record({"upgrade-file", name, std::to_string(data.size())});
   if (upgradeFolder_.empty() || !IsPlainFileName(name)) return false;
@@ -185,7 +185,7 @@ bool SyntheticDesktop::StoreUpgradeFile(const std::string& name,
   return static_cast<bool>(file);
 }
 
-void SyntheticDesktop::RecordUpgradeAction(int action) {
+void SyntheticComputer::RecordUpgradeAction(int action) {
   journal_.Record({"upgrade", std::to_string(action)});
 }
 

@@ -15,11 +15,11 @@
 
 namespace qrv::server {
 
-class SyntheticDesktop final : public ICommandBackend {
+class SyntheticComputer final : public ICommandBackend {
  public:
   // journalPath: where requested actions are recorded (empty: nowhere); upgradeFolder: where
   // upgrade files go (empty: the server takes none).
-  SyntheticDesktop(std::string journalPath, std::filesystem::path upgradeFolder);
+  SyntheticComputer(std::string journalPath, std::filesystem::path upgradeFolder);
 
   std::vector<TProcessInfo> Processes() override;
   std::vector<TWindowInfo> Windows() override;
