@@ -7,13 +7,9 @@ packages=(
   # toolchain
   g++ make cmake ninja-build pkg-config
   # libraries of the core
-<<<<<<< HEAD
   libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev libpng-dev
-=======
-  libssl-dev zlib1g-dev libdeflate-dev libpugixml-dev
   # Windows-account (NTLM) logons: GSS-API and its NTLMSSP mechanism
   libkrb5-dev gss-ntlmssp
->>>>>>> main
   # the console's windows
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # tests, benchmarks and the fuzz targets (libFuzzer comes with clang's runtime)

@@ -103,8 +103,8 @@ CommandRegistry& Commands() {
     AddLogonCommands(commands);
     AddReachCommands(commands);
     AddFileCommands(commands);
-    AddScreenCommands(commands);
     AddControlCommands(commands);
+    AddScreenCommands(commands);
     return commands;
   }();
   return registry;

@@ -139,6 +139,12 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     } else if (arg == "--root") {
       options.fileRoot = value;
       ok = !value.empty();
+    } else if (arg == "--journal") {
+      options.journalPath = value;
+      ok = !value.empty();
+    } else if (arg == "--upgrade-dir") {
+      options.upgradeFolder = value;
+      ok = !value.empty();
     } else if (arg == "--screen") {
       const std::size_t x = value.find('x');
       ok = x != std::string::npos && ParseNumber(value.substr(0, x), options.screenWidth) &&
@@ -148,12 +154,6 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     } else if (arg == "--screen-answer") {
       ok = value == "busy" || value == "unauthorised";
       options.screenAnswer = value == "busy" ? 1 : 2;
-    } else if (arg == "--journal") {
-      options.journalPath = value;
-      ok = !value.empty();
-    } else if (arg == "--upgrade-dir") {
-      options.upgradeFolder = value;
-      ok = !value.empty();
     } else if (arg == "--fault") {
       ok = options.faults.Add(value);
     } else {

@@ -1,19 +1,92 @@
-// The main window opens and closes cleanly, takes its texts from the language file and
-// follows a language switch.
+// The main window driven as a user drives it: the list and its rows, the connection dialog,
+// renaming, moving entries and groups by drag and drop, and switching the language.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalSpy>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
+#include <fstream>
 
-#include "app/main_window.h"
-#include "lang/gui_language.h"
-#include "lang/language.h"
+#include "app/connection_dialog.h"
+#include "app/group_tree.h"
+#include "app/language_dialog.h"
+#include "app/logon_dialogs.h"
+#include "app/mode_panel.h"
+#include "console_fixture.h"
+
+using qrv::ConnectionPtr;
+using qrv::gui::ConnectionListModel;
+using qrv::gui::ListRow;
+using qrv::gui::RowKind;
 
 namespace {
 
-// The repository's own lang/ folder, as the build copies it next to the programs.
-const std::filesystem::path kProgramFolder = QUORVANE_SOURCE_DIR;
+QAction* ActionNamed(QWidget& window, const char* name) {
+  return window.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// The rows the list shows, as kind letters and captions: "T:Groups", "U", "G:Servers",
+// "E:PC-1".
+QStringList RowsOf(ConnectionListModel& model) {
+  QStringList rows;
+  for (int row = 0; row < model.RowCountAll(); ++row) {
+    const ListRow& r = model.RowAt(row);
+    const QString caption = model.index(row, 0).data().toString();
+    switch (r.kind) {
+      case RowKind::kTitle:
+        rows << QStringLiteral("T:") + caption;
+        break;
+      case RowKind::kUp:
+        rows << QStringLiteral("U");
+        break;
+      case RowKind::kGroup:
+        rows << QStringLiteral("G:") + caption;
+        break;
+      case RowKind::kEntry:
+        rows << QStringLiteral("E:") + caption;
+        break;
+    }
+  }
+  return rows;
+}
+
+QStringList Rows(std::initializer_list<const char*> rows) {
+  QStringList list;
+  for (const char* row : rows)
+    list << QString::fromUtf8(row);
+  return list;
+}
+
+// Two groups ("Servers" holding "Racks") and three entries at the top level.
+struct SmallBook {
+  std::string servers;
+  std::string racks;
+  void Write(qrv::test::Console& console) {
+    qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
+      auto serversGroup = qrv::TQRVGroup::Create();
+      serversGroup->FCaption = "Servers";
+      servers = serversGroup->FGroupId;
+      auto racksGroup = qrv::TQRVGroup::Create();
+      racksGroup->FCaption = "Racks";
+      racksGroup->FParentGroupId = servers;
+      racks = racksGroup->FGroupId;
+      book.AddGroup(serversGroup);
+      book.AddGroup(racksGroup);
+      for (const char* name : {"PC-10", "PC-2", "Mail"})
+        book.AddConnection(qrv::test::MakeEntry(book, name, "127.0.0.1", 1));
+    });
+  }
+};
 
 }  // namespace
 
@@ -21,38 +94,371 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void OpensAndClosesCleanly() {
-    qrv::Language language(kProgramFolder);
-    QVERIFY(language.Start("English", 0));
-    qrv::gui::GuiLanguage guiLanguage(language);
-    qrv::gui::TfmMain window(guiLanguage);
+  void ShowsTheCurrentGroupInListGroups() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
-    QVERIFY(window.close());
-    QVERIFY(!window.isVisible());
+    // Natural order, groups first, each list group under its title.
+    QCOMPARE(RowsOf(window.Model()),
+             Rows({"T:Groups", "G:Servers", "T:Other computers", "E:Mail", "E:PC-2", "E:PC-10"}));
+    // Opening a group: the up row leads back.
+    window.ChangeCurrentGroup(book.servers);
+    QCOMPARE(RowsOf(window.Model()), Rows({"T:Groups", "U", "G:Racks"}));
+    QCOMPARE(qrv::gui::GroupTree::GroupIdOf(window.Groups()->currentItem()), book.servers);
+    window.IconView()->setCurrentIndex(window.Model().index(1, 0));
+    QTest::keyClick(window.IconView(), Qt::Key_Return);
+    QCOMPARE(window.Model().RowAt(1).kind, RowKind::kGroup);  // back at the top level
+    // An ID that names no group changes nothing.
+    window.ChangeCurrentGroup("{not-a-group}");
+    QCOMPARE(window.Model().RowAt(1).group->FGroupId, book.servers);
+    // Without grouping there are no titles; sorting by name the other way round.
+    ActionNamed(window, "actGroupView")->trigger();
+    window.Model().sort(0, Qt::DescendingOrder);
+    QCOMPARE(RowsOf(window.Model()), Rows({"G:Servers", "E:PC-10", "E:PC-2", "E:Mail"}));
+    // The entries' state chooses their list group: a logged-on one moves up.
+    ActionNamed(window, "actGroupView")->trigger();
+    ConnectionPtr mail = window.Model().RowAt(window.Model().RowCountAll() - 1).record;
+    QCOMPARE(mail->Caption, std::string("Mail"));
+    mail->Connected = true;
+    mail->LogedIn = true;
+    console.core->Book().UpdateConnectionView(mail);
+    QCOMPARE(RowsOf(window.Model()), Rows({"T:Groups", "G:Servers", "T:Logged on", "E:Mail",
+                                           "T:Other computers", "E:PC-10", "E:PC-2"}));
+    QVERIFY(window.findChild<QLabel*>(QStringLiteral("lbCount"))
+                ->text()
+                .contains(QStringLiteral("1 logged on")));
+    mail->Connected = false;
+    mail->LogedIn = false;
+  }
+
+  void EachStyleShowsTheRows() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int style = 0; style < 4; ++style) {
+      window.SetListStyle(static_cast<qrv::gui::ListStyle>(style));
+      QAbstractItemView* view = window.CurrentView();
+      QVERIFY(view->isVisible());
+      // Every entry has a picture of the style's size; titles have none.
+      const QPixmap picture = window.Model().index(3, 0).data(Qt::DecorationRole).value<QPixmap>();
+      QVERIFY(!picture.isNull());
+      QVERIFY(window.Model().index(0, 0).data(Qt::DecorationRole).isNull());
+      QVERIFY(view->visualRect(window.Model().index(3, 0)).isValid());
+    }
+    // The style is kept in option 18.
+    QCOMPARE(console.core->Options().ReadInt(qrv::kOptListStyle), 3);
+  }
+
+  void AddsAnEntryThroughTheDialog() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QString hintSeen;
+    qrv::test::AnswerNextDialog<qrv::gui::TfmConnectionOptions>(
+        [&](qrv::gui::TfmConnectionOptions* dialog) {
+          QCOMPARE(dialog->windowTitle(), QStringLiteral("New connection"));
+          auto* caption = dialog->findChild<QLineEdit*>(QStringLiteral("edCaption"));
+          auto* host = dialog->findChild<QLineEdit*>(QStringLiteral("edHost"));
+          QVERIFY(caption->text().isEmpty());
+          // OK with no name: a hint, and the dialog stays.
+          dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+          hintSeen = dialog->LastHint();
+          QVERIFY(dialog->isVisible());
+          // Typing the host fills the name while the name was not edited.
+          QTest::keyClicks(host, QStringLiteral("127.0.0.7"));
+          QCOMPARE(caption->text(), QStringLiteral("127.0.0.7"));
+          caption->clear();
+          QTest::keyClicks(caption, QStringLiteral("Lab printer"));
+          QTest::keyClicks(host, QStringLiteral("9"));
+          QCOMPARE(caption->text(), QStringLiteral("Lab printer"));
+          // Blank screen and alpha-blended capture exclude each other.
+          auto* blank = dialog->findChild<QCheckBox*>(QStringLiteral("cbBlankScreen"));
+          auto* layered = dialog->findChild<QCheckBox*>(QStringLiteral("cbCaptureLayered"));
+          blank->setChecked(true);
+          layered->setChecked(true);
+          QVERIFY(!blank->isChecked());
+          dialog->findChild<QSpinBox*>(QStringLiteral("sePort"))->setValue(6001);
+          dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+    ActionNamed(window, "actAdd")->trigger();
+    QCOMPARE(hintSeen, QStringLiteral("Enter a name for the connection."));
+    const auto entries = window.ListedEntries();
+    QCOMPARE(entries.size(), std::size_t(1));
+    QCOMPARE(entries[0]->Caption, std::string("Lab printer"));
+    QCOMPARE(entries[0]->PeerHost, std::string("127.0.0.79"));
+    QCOMPARE(entries[0]->FPort, 6001);
+    QCOMPARE(entries[0]->Flags() & 5u, 4u);
+    // Saved at once: a second manager reads it from the file.
+    qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
+    QCOMPARE(reread.LoadConnections().connectionCount, std::size_t(1));
+
+    // Cancel adds nothing.
+    qrv::test::AnswerNextDialog<qrv::gui::TfmConnectionOptions>(
+        [](qrv::gui::TfmConnectionOptions* dialog) { dialog->reject(); });
+    ActionNamed(window, "actAdd")->trigger();
+    QCOMPARE(window.ListedEntries().size(), std::size_t(1));
+  }
+
+  void RenamesInPlaceAndDeletes() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ConnectionPtr pc2 = window.Model().RowAt(4).record;
+    QCOMPARE(pc2->Caption, std::string("PC-2"));
+    window.SelectEntries({pc2});
+    ActionNamed(window, "actRename")->trigger();
+    auto* editor = window.CurrentView()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    // While the caption is edited, Delete belongs to the text.
+    QVERIFY(ActionNamed(window, "actDelete")->shortcut().isEmpty());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Print server"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(pc2->Caption, std::string("Print server"));
+    QTRY_VERIFY(!ActionNamed(window, "actDelete")->shortcut().isEmpty());
+
+    // Delete asks first; the entry and the group (with its contents) go.
+    window.SelectEntries({pc2});
+    const int serversRow = window.Model().RowOfGroup(book.servers);
+    window.IconView()->selectionModel()->select(window.Model().index(serversRow, 0),
+                                                QItemSelectionModel::Select);
+    qrv::test::AnswerNextDialog<QMessageBox>([](QMessageBox* box) {
+      QCOMPARE(box->text(), QStringLiteral("Delete the selected groups and computers?"));
+      box->button(QMessageBox::Yes)->click();
+    });
+    ActionNamed(window, "actDelete")->trigger();
+    QCOMPARE(RowsOf(window.Model()), Rows({"T:Other computers", "E:Mail", "E:PC-10"}));
+    QVERIFY(!console.core->Book().GetGroupById(book.racks));
+    QCOMPARE(window.Groups()->topLevelItem(0)->childCount(), 0);
+  }
+
+  void MovesRowsByDragAndDrop() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(1000, 700);
+    auto& model = window.Model();
+
+    // Two entries dragged from the list onto the group row "Servers".
+    const ConnectionPtr mail = model.RowAt(3).record;
+    const ConnectionPtr pc2 = model.RowAt(4).record;
+    window.SelectEntries({mail, pc2});
+    std::unique_ptr<QMimeData> dragged(
+        model.mimeData(window.IconView()->selectionModel()->selectedIndexes()));
+    const QModelIndex serversRow = model.index(model.RowOfGroup(book.servers), 0);
+    QVERIFY(model.canDropMimeData(dragged.get(), Qt::MoveAction, -1, -1, serversRow));
+    QVERIFY(!model.canDropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model.index(5, 0)));
+    model.dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, serversRow);
+    QTRY_COMPARE(RowsOf(model), Rows({"T:Groups", "G:Servers", "T:Other computers", "E:PC-10"}));
+    QCOMPARE(mail->FParentGroupId, book.servers);
+
+    // From inside the group, Mail goes back up through the up row.
+    window.ChangeCurrentGroup(book.servers);
+    window.SelectEntries({mail});
+    dragged.reset(model.mimeData(window.IconView()->selectionModel()->selectedIndexes()));
+    model.dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model.index(1, 0));
+    QTRY_VERIFY(mail->FParentGroupId.empty());
+
+    // In the tree: "Servers" dropped onto its own child "Racks" stays where it is.
+    qrv::gui::GroupTree* tree = window.Groups();
+    auto dropOnTree = [&](QTreeWidgetItem* target, const qrv::gui::DraggedRows& rows) {
+      std::unique_ptr<QMimeData> data(qrv::gui::EncodeDraggedRows(rows));
+      const QPoint at = target != nullptr ? tree->visualItemRect(target).center()
+                                          : QPoint(5, tree->viewport()->height() - 3);
+      // What the system's drag sends: enter, move, drop.
+      QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(tree->viewport(), &enter);
+      QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(tree->viewport(), &move);
+      QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(tree->viewport(), &drop);
+      QCoreApplication::processEvents();
+    };
+    tree->expandAll();
+    dropOnTree(tree->ItemOfGroup(book.racks), {{}, {book.servers}});
+    QVERIFY(console.core->Book().GetGroupById(book.servers)->FParentGroupId.empty());
+    dropOnTree(tree->ItemOfGroup(book.servers), {{}, {book.servers}});
+    QVERIFY(console.core->Book().GetGroupById(book.servers)->FParentGroupId.empty());
+    // "Racks" dropped onto empty space goes to the top level; an entry onto "Racks" joins it.
+    dropOnTree(nullptr, {{}, {book.racks}});
+    QTRY_VERIFY(console.core->Book().GetGroupById(book.racks)->FParentGroupId.empty());
+    dropOnTree(tree->ItemOfGroup(book.racks), {{pc2->FConnectionID}, {}});
+    QTRY_COMPARE(pc2->FParentGroupId, book.racks);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    // Saved: the file knows the moves.
+    qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
+    QVERIFY(reread.LoadConnections().connectionCount == 3);
+    QCOMPARE(reread.ConnectionByCaption("PC-2")->FParentGroupId, book.racks);
+  }
+
+  void GroupCommandsAndTreeRename() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ActionNamed(window, "actAddGroup")->trigger();
+    auto* editor = window.CurrentView()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    QCOMPARE(editor->text(), QStringLiteral("New group"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(console.core->Book().Groups().size(), std::size_t(3));
+    // Renaming the node in the tree renames the group.
+    QTreeWidgetItem* servers = window.Groups()->ItemOfGroup(book.servers);
+    servers->setText(0, QStringLiteral("Data centre"));
+    QCOMPARE(console.core->Book().GetGroupById(book.servers)->FCaption, std::string("Data centre"));
+    QTRY_VERIFY(RowsOf(window.Model()).contains(QStringLiteral("G:Data centre")));
+  }
+
+  void ImportAndMergeLoseNothing() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    // A damaged file is refused with a message; the address book stays as it was.
+    const std::filesystem::path damaged = console.folder.Path() / "damaged.xml";
+    std::ofstream(damaged) << "<address_book version=\"4120\"><groups>";
+    QString refusal;
+    qrv::test::AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+      refusal = box->text();
+      box->accept();
+    });
+    window.ImportAddressBook(QString::fromStdString(damaged.string()), false);
+    QVERIFY(!refusal.isEmpty());
+    QCOMPARE(console.core->Book().Connections().size(), std::size_t(3));
+    // Merging the address book's own copy doubles every entry; importing it replaces them.
+    const std::filesystem::path copy = console.folder.Path() / "copy.xml";
+    std::filesystem::copy_file(console.folder.Path() / "connections_3.4.xml", copy);
+    window.ImportAddressBook(QString::fromStdString(copy.string()), true);
+    QCOMPARE(console.core->Book().Connections().size(), std::size_t(6));
+    QTRY_COMPARE(window.ListedEntries().size(), std::size_t(6));
+    window.ImportAddressBook(QString::fromStdString(copy.string()), false);
+    QCOMPARE(console.core->Book().Connections().size(), std::size_t(3));
+    QTRY_COMPARE(window.ListedEntries().size(), std::size_t(3));
+  }
+
+  void AccountDialogOffersAndExtendsTheLists() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    ConnectionPtr record = console.core->Book().NewConnection();
+    record->Caption = "File server";
+    record->FLoginList = "alice,bob";
+    record->FDomainList = "OFFICE";
+    qrv::gui::TfmDomainLogon dialog(*console.guiLanguage, *record);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Log on to File server"));
+    QCOMPARE(dialog.UserBox()->count(), 2);
+    QCOMPARE(dialog.DomainBox()->itemText(0), QStringLiteral("OFFICE"));
+    dialog.UserBox()->setEditText(QStringLiteral("bob"));
+    dialog.DomainBox()->setEditText(QStringLiteral("LAB"));
+    QTest::keyClicks(dialog.PasswordEdit(), QStringLiteral("pw"));
+    const qrv::AccountAnswer answer = dialog.Answer();
+    QCOMPARE(answer.user, std::string("bob"));
+    QCOMPARE(answer.password, std::string("pw"));
+    // The typed names come first next time, each once.
+    QCOMPARE(answer.loginList, std::string("bob,alice"));
+    QCOMPARE(answer.domainList, std::string("LAB,OFFICE"));
+  }
+
+  void NoThumbnailsWhenTheIntervalIsZero() {
+    qrv::test::Console console;
+    {
+      qrv::OptionsStore options(console.folder.Path());
+      QVERIFY(options.WriteOption(qrv::kOptAvatarUpdateInterval, qrv::OptionValue(0)));
+    }
+    QVERIFY(console.Open());
+    QCOMPARE(console.window->Style(), qrv::gui::ListStyle::kThumbnails);
+    QVERIFY(!console.window->ThumbnailTimerActive());
   }
 
   void FollowsALanguageSwitch() {
-    qrv::Language language(kProgramFolder);
-    QVERIFY(language.Start("English", 0));
-    QStringList errors;
-    qrv::gui::GuiLanguage guiLanguage(
-        language, [&](const QString&, const QString& text) { errors.append(text); });
-    qrv::gui::TfmMain window(guiLanguage);
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
     auto* fileMenu = window.findChild<QMenu*>(QStringLiteral("miFile"));
-    auto* exitAction = window.findChild<QAction*>(QStringLiteral("miExit"));
-    QVERIFY(fileMenu != nullptr && exitAction != nullptr);
     QCOMPARE(fileMenu->title(), QStringLiteral("&File"));
-    QCOMPARE(exitAction->text(), QStringLiteral("E&xit"));
-    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
+    QCOMPARE(ActionNamed(window, "actLogon")->text(), QStringLiteral("&Log on"));
+    QCOMPARE(ActionNamed(window, "actFullControl")->toolTip(), QStringLiteral("Not available yet"));
+    QVERIFY(!ActionNamed(window, "actFullControl")->isEnabled());
 
-    QVERIFY(guiLanguage.Switch("German"));
+    qrv::test::AnswerNextDialog<qrv::gui::TfmLanguage>([](qrv::gui::TfmLanguage* dialog) {
+      const auto found = dialog->Languages()->findItems(QStringLiteral("German"), Qt::MatchExactly);
+      QCOMPARE(found.size(), 1);
+      dialog->Languages()->setCurrentItem(found.first());
+      dialog->accept();
+    });
+    ActionNamed(window, "actLanguage")->trigger();
     QCOMPARE(fileMenu->title(), QStringLiteral("&Datei"));
-    QCOMPARE(exitAction->text(), QStringLiteral("&Beenden"));
+    QCOMPARE(ActionNamed(window, "actLogon")->text(), QStringLiteral("&Anmelden"));
+    QCOMPARE(ActionNamed(window, "actFullControl")->toolTip(),
+             QStringLiteral("Noch nicht verfügbar"));
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Bereit"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(console.core->Options().ReadText(qrv::kOptLanguage), std::string("German"));
+    QVERIFY2(console.languageErrors.isEmpty(),
+             qPrintable(console.languageErrors.join(QLatin1Char('\n'))));
+  }
+
+  void ModePanelFollowsOption66() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    // The defaults show eleven buttons: 4, 7 and 13 are hidden.
+    QVERIFY(window.Modes()->findChild<QAbstractButton*>(QStringLiteral("btnMode1")) != nullptr);
+    QVERIFY(window.Modes()->findChild<QAbstractButton*>(QStringLiteral("btnMode4")) == nullptr);
+    QCOMPARE(qrv::gui::ParseModeButtons("4=1,1=0,bad,99=1,2=x"),
+             (std::map<int, bool>{{1, false},
+                                  {2, true},
+                                  {3, true},
+                                  {4, true},
+                                  {5, true},
+                                  {6, true},
+                                  {7, false},
+                                  {8, true},
+                                  {9, true},
+                                  {10, true},
+                                  {11, true},
+                                  {12, true},
+                                  {13, false}}));
+    // A mode that gets its window becomes available, and Connect starts it on a logged-on
+    // entry.
+    std::vector<std::string> started;
+    window.RegisterMode(qrv::gui::kActionFileTransfer,
+                        [&](const ConnectionPtr& record) { started.push_back(record->Caption); });
+    QVERIFY(ActionNamed(window, "actFileTransfer")->isEnabled());
+    ConnectionPtr record = console.core->Book().NewConnection();
+    record->Caption = "Desk";
+    record->PeerHost = "127.0.0.1";
+    record->Connected = true;
+    record->LogedIn = true;
+    console.core->Book().AddConnection(record);
+    QTRY_COMPARE(window.ListedEntries().size(), std::size_t(1));
+    window.SelectEntries({record});
+    window.Modes()->SelectMode(qrv::gui::kActionFileTransfer);
+    ActionNamed(window, "actConnect")->trigger();
+    QCOMPARE(started, std::vector<std::string>({"Desk"}));
+    record->Connected = false;
+    record->LogedIn = false;
   }
 };
 

@@ -3,10 +3,12 @@
 // the exit statuses of sessions that fail.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "cli_run.h"
+#include "screen/bitmap_file.h"
 #include "screen/picture_file.h"
 #include "screen/synthetic_desktop.h"
 #include "server_process.h"
@@ -100,6 +102,27 @@ TEST_F(CliScreenTest, TypedTextAndAClickShowInTheNextScreenshot) {
   EXPECT_TRUE(ShowsText(picture, "Hello, World!"));
   EXPECT_EQ(picture.Pixel(300, 200), kClickMark);
   EXPECT_NE(picture.Pixel(30, 25), kFocusedTitle);  // the click took the focus away
+}
+
+TEST_F(CliScreenTest, ThumbnailsAreCopiesOfTheDesktopTheScreenShows) {
+  test::ServerProcess server(ServerArguments());
+  ASSERT_EQ(Cli({"type", Address(server), "Thumb"}).exitCode, 0);
+  const auto thumbnail = [&](int size) {
+    const std::string file = Png("thumb-" + std::to_string(size) + ".bmp");
+    const CliRun run =
+        Cli({"thumbnail", Address(server), "--size", std::to_string(size), "--out", file});
+    EXPECT_EQ(run.exitCode, 0) << run.All();
+    const std::string bytes = testing::ReadFileBytes(file);
+    return LoadBitmapFile(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  };
+  const Bitmap full = thumbnail(kWidth);
+  ASSERT_EQ(full.Width(), kWidth);
+  ASSERT_EQ(full.Height(), kHeight);
+  EXPECT_TRUE(ShowsText(full, "Thumb")) << "typed in a screen session, seen in the thumbnail";
+  const Bitmap half = thumbnail(kWidth / 2);
+  EXPECT_EQ(half.Width(), kWidth / 2);
+  EXPECT_EQ(half.Height(), kHeight / 2) << "the desktop's proportions";
 }
 
 TEST_F(CliScreenTest, FailingSessionsAndBadArgumentsEndWithTheirStatuses) {

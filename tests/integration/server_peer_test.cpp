@@ -8,6 +8,7 @@
 #include "error_kind.h"
 #include "peer_server.h"
 #include "platform/tcp_socket.h"
+#include "screen/shared_desktop.h"
 #include "server_options.h"
 #include "server_process.h"
 #include "session/proof_texts.h"
@@ -37,6 +38,27 @@ std::string ProofToken(const SessionKeyHandle& key) {
 
 SessionKeyHandle TestKey() {
   return SessionKey::Generate(SessionCipher::kAes256);
+}
+
+TEST(DesktopThumbnailTest, EachPixelIsTheAverageOfTheScreenPixelsItCovers) {
+  Bitmap screen(4, 2);
+  const std::uint32_t left[] = {OpaqueRgb(0, 0, 0), OpaqueRgb(100, 40, 8), OpaqueRgb(0, 0, 0),
+                                OpaqueRgb(100, 40, 8)};
+  screen.SetPixel(0, 0, left[0]);
+  screen.SetPixel(1, 0, left[1]);
+  screen.SetPixel(0, 1, left[2]);
+  screen.SetPixel(1, 1, left[3]);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 2; x < 4; ++x)
+      screen.SetPixel(x, y, OpaqueRgb(200, 200, 200));
+  const Bitmap small = server::ShrinkPicture(screen, 2, 1);
+  EXPECT_EQ(small.Pixel(0, 0), OpaqueRgb(50, 20, 4));
+  EXPECT_EQ(small.Pixel(1, 0), OpaqueRgb(200, 200, 200));
+
+  server::SharedDesktop desktop(640, 480);
+  const Bitmap thumbnail = server::DesktopThumbnail(desktop, 100);
+  EXPECT_EQ(thumbnail.Width(), 100);
+  EXPECT_EQ(thumbnail.Height(), 75);
 }
 
 TEST(ServerPeerTest, ClosesSessionsItDoesNotServe) {

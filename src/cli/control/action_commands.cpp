@@ -37,7 +37,8 @@ class ExecCommand final : public Command {
   }
   std::string_view Details() const override {
     return "  --hidden                  start it without showing its window\n"
-           "  --password PW, --password-file FILE   the logon password\n"
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n"
            "The server does not say whether the program started.\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
@@ -108,7 +109,8 @@ class MessageCommand final : public Command {
   std::string_view Details() const override {
     return "  --text TEXT               the message; its lines travel as one comma text\n"
            "  --from SENDER             who sends it (default: \"user (computer)\" of this side)\n"
-           "  --password PW, --password-file FILE   the logon password\n";
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, kMessageOptions);

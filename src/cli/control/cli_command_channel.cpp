@@ -36,6 +36,7 @@ CliCommandChannel::CliCommandChannel(CliContext& context, const CommandArguments
   const std::optional<std::string> password = ReadPassword(arguments, context.In());
   entry_ =
       ResolveEntry(context.AddressBook(), context.Store(), entry, EntryScope::kAnyServer).record;
+  logons_.OfferAccount(ReadAccount(arguments, password));
   logons_.LogOn(entry_, password);
   route_.emplace(
       RouteEnvironment{context.AddressBook(), codePage_,

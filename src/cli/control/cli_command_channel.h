@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "account_input.h"
 #include "addressbook/connection.h"
 #include "command_arguments.h"
 #include "logon/cli_logon.h"
@@ -26,12 +27,14 @@ class CliContext;
 inline constexpr std::string_view kPasswordDetails =
     "  --password PW             the logon password (default: the saved one); \"-\" reads\n"
     "                            one line from standard input\n"
-    "  --password-file FILE      read the password from the first line of FILE\n";
+    "  --password-file FILE      read the password from the first line of FILE\n"
+    "  --user NAME               the Windows account to offer a server that asks for one\n"
+    "  --domain DOMAIN           that account's domain\n";
 
 class CliCommandChannel {
  public:
-  // Reads the password options, resolves ENTRY (any server) and logs on to it (its cascade
-  // hops included). Throws CliError when the entry or the logon fails.
+  // Reads the password and account options, resolves ENTRY (any server) and logs on to it
+  // (its cascade hops included). Throws CliError when the entry or the logon fails.
   CliCommandChannel(CliContext& context, const CommandArguments& arguments,
                     const std::string& entry);
   ~CliCommandChannel();
@@ -62,15 +65,18 @@ class CliCommandChannel {
   std::unique_ptr<TCommandProcessor> processor_;
 };
 
-// The options every command-channel command takes (the password ones), plus its own.
+// The options every command-channel command takes (the password and account ones), plus its
+// own.
 template <std::size_t N>
-constexpr std::array<OptionDefinition, N + 2> WithPasswordOptions(
+constexpr std::array<OptionDefinition, N + 4> WithPasswordOptions(
     std::array<OptionDefinition, N> own) {
-  std::array<OptionDefinition, N + 2> all{};
+  std::array<OptionDefinition, N + 4> all{};
   all[0] = kPasswordOptions[0];
   all[1] = kPasswordOptions[1];
+  all[2] = kAccountOptions[0];
+  all[3] = kAccountOptions[1];
   for (std::size_t i = 0; i < N; ++i)
-    all[i + 2] = own[i];
+    all[i + 4] = own[i];
   return all;
 }
 

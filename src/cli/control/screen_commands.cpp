@@ -70,7 +70,8 @@ class ClipboardCommand final : public Command {
            "    --out FILE              --out: text as UTF-8, a picture as a .bmp file\n"
            "  set --text TEXT           put the text on the remote clipboard\n"
            "  set --bitmap FILE.bmp     put the picture of a Windows bitmap file there\n"
-           "  --password PW, --password-file FILE   the logon password\n"
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n"
            "Exit status 1 when the remote clipboard holds neither text nor a picture.\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
@@ -208,7 +209,8 @@ class ThumbnailCommand final : public Command {
   std::string_view Details() const override {
     return "  --size N                  the picture's width in pixels\n"
            "  --out FILE                where to save it\n"
-           "  --password PW, --password-file FILE   the logon password\n";
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, kThumbnailOptions);

@@ -194,7 +194,8 @@ class KillCommand final : public Command {
   std::string_view Summary() const override { return "end a process on the remote computer"; }
   std::string_view Details() const override {
     return "Exit status 1 when the server still lists the process afterwards.\n"
-           "  --password PW, --password-file FILE   the logon password\n";
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, kPlainOptions);
@@ -221,7 +222,8 @@ class CloseWindowCommand final : public Command {
   std::string_view Details() const override {
     return "HANDLE is a window's handle as \"windows\" lists it. Exit status 1 when the\n"
            "server still lists the window afterwards.\n"
-           "  --password PW, --password-file FILE   the logon password\n";
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, kPlainOptions);
@@ -252,7 +254,8 @@ class ServiceCommand final : public Command {
   std::string_view Details() const override {
     return "NAME is the service's name as \"services\" lists it. Exit status 1 when the\n"
            "server does not list the service in the state asked for afterwards.\n"
-           "  --password PW, --password-file FILE   the logon password\n";
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, kPlainOptions);

@@ -26,7 +26,8 @@ class UpgradeCommand final : public Command {
     return "  install FILE...           send the files to install or upgrade the server\n"
            "  uninstall [FILE...]       ask the server to uninstall itself\n"
            "  start, stop               start or stop the server\n"
-           "  --password PW, --password-file FILE   the logon password\n"
+           "  --password PW, --password-file FILE, --user NAME, --domain DOMAIN\n"
+           "                            the logon's password and Windows account\n"
            "Exit status 1 when the server refuses upgrade sessions or does not confirm.\n";
   }
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {

@@ -128,6 +128,9 @@ constexpr OptionInfo kOptions[] = {
     // restart their key stream with every block (two recorded blocks give away plain
     // text). Off by default, because older servers know no other level.
     {2002, "optRefuseWeakEncryption", OptionType::kBoolean, 0, "", false},
+    // 2010: the address of the three-line version text of the update check. Empty, the
+    // default, turns the check off: the console asks no server unless one is configured.
+    {2010, "optUpdateAddress", OptionType::kText, 0, "", false},
     // clang-format on
 };
 

@@ -123,6 +123,7 @@ enum Option : int {
   kOptAnsiCodePage = 2000,
   kOptPasswordPassPhrase = 2001,
   kOptRefuseWeakEncryption = 2002,
+  kOptUpdateAddress = 2010,
 };
 
 enum class OptionType { kInteger, kBoolean, kText, kDate };

@@ -10,9 +10,9 @@
 // The row converters run once more for every pixel a server sends, so on x86-64 builds with
 // GCC they are also compiled for AVX2 and the loader picks that version where the processor
 // has it (twice the vector width of the x86-64 baseline; the 16-bit conversion runs about a
-// third faster). Other compilers and targets build the one portable version, and so do
-// ThreadSanitizer builds: the loader runs the version resolver before the sanitizer's
-// runtime has started, which crashes the program at start-up.
+// third faster). Other compilers and targets build the one portable version, and so does a
+// ThreadSanitizer build: the loader runs the clones' resolver before the sanitizer's runtime
+// is ready, and the instrumented resolver crashes the program at start.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
     !defined(__SANITIZE_THREAD__)
 #define QRV_ROW_CLONES __attribute__((target_clones("avx2", "default")))

@@ -26,7 +26,8 @@ std::unique_ptr<IServerBackend> MakeBackend(const ServerOptions& options) {
         options.fileRoot, options.posixPaths ? PathStyle::kPosix : PathStyle::kWindows);
   }
   return std::make_unique<SyntheticBackend>(std::move(files), options.journalPath,
-                                            options.upgradeFolder);
+                                            options.upgradeFolder, options.screenWidth,
+                                            options.screenHeight);
 }
 
 }  // namespace qrv::server

@@ -11,6 +11,7 @@
 namespace qrv::server {
 
 struct ServerOptions;
+struct SharedDesktop;
 
 class IServerBackend {
  public:
@@ -22,6 +23,9 @@ class IServerBackend {
   virtual FileBackend* Files() { return nullptr; }
   // What command-channel and upgrade sessions act upon; null when the server serves none.
   virtual ICommandBackend* Commands() { return nullptr; }
+  // The desktop that screen sessions show and thumbnails copy; null when each screen handler
+  // keeps its own.
+  virtual std::shared_ptr<SharedDesktop> ScreenDesktop() { return nullptr; }
 };
 
 // The backend named on the command line ("synthetic"); null for an unknown name.

@@ -131,7 +131,7 @@ bool SyntheticComputer::ControlService(const std::string& name, bool start) {
 }
 
 void SyntheticComputer::RunProgram(const std::string& path, const std::string& showMode,
-                                  const std::string& windowHandle) {
+                                   const std::string& windowHandle) {
   journal_.Record({"run-program", path, showMode, windowHandle});
 }
 
@@ -166,6 +166,7 @@ TQRVMonitorArray SyntheticComputer::Monitors() {
 }
 
 std::vector<std::uint8_t> SyntheticComputer::Thumbnail(int width) {
+  if (pictureSource_) return WriteBitmapFile(pictureSource_(width), 24);
   // A 4:3 picture: a blue desktop with a light window in its middle and a dark task bar.
   const int height = std::max(1, width * 3 / 4);
   Bitmap picture(width, height, OpaqueRgb(0x1E, 0x5A, 0x9C));
@@ -177,7 +178,7 @@ std::vector<std::uint8_t> SyntheticComputer::Thumbnail(int width) {
 }
 
 bool SyntheticComputer::StoreUpgradeFile(const std::string& name,
-                                        const std::vector<std::uint8_t>& data) {
+                                         const std::vector<std::uint8_t>& data) {
   journal_.Record({"upgrade-file", name, std::to_string(data.size())});
   if (upgradeFolder_.empty() || !IsPlainFileName(name)) return false;
   std::ofstream file(upgradeFolder_ / name, std::ios::binary | std::ios::trunc);

@@ -1,10 +1,11 @@
-// The synthetic computer's desktop for the command channel: a fixed set of processes,
+// The synthetic computer behind the command channel: a fixed set of processes,
 // windows and services that kill, close, start and stop change, a clipboard, two monitors
 // and a generated screen picture. Actions that would leave the computer (run a program,
 // shut down, show a message) are only written to the journal.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "backend/command_backend.h"
 #include "backend/journal.h"
+#include "screen/bitmap.h"
 
 namespace qrv::server {
 
@@ -20,6 +22,11 @@ class SyntheticComputer final : public ICommandBackend {
   // journalPath: where requested actions are recorded (empty: nowhere); upgradeFolder: where
   // upgrade files go (empty: the server takes none).
   SyntheticComputer(std::string journalPath, std::filesystem::path upgradeFolder);
+
+  // Where thumbnails come from: a picture of the requested width. Without one the computer
+  // draws a fixed picture.
+  using PictureSource = std::function<Bitmap(int width)>;
+  void SetPictureSource(PictureSource source) { pictureSource_ = std::move(source); }
 
   std::vector<TProcessInfo> Processes() override;
   std::vector<TWindowInfo> Windows() override;
@@ -55,6 +62,7 @@ class SyntheticComputer final : public ICommandBackend {
   std::string blankScreenText_;
   Journal journal_;
   const std::filesystem::path upgradeFolder_;
+  PictureSource pictureSource_;
 };
 
 // Whether a name sent by a console may name a file in the upgrade folder: no folder parts,

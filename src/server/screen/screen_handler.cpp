@@ -27,14 +27,14 @@ std::string ScreenHandler::Serve(SessionContext& context) {
     record->Update([](ScreenSessionState& s) { s.closed = true; });
     return answer == 1 ? "screen: answered busy" : "screen: answered not authorised";
   }
-  SharedDesktop* desktop = nullptr;
-  {
+  std::shared_ptr<SharedDesktop> desktop = context.backend.ScreenDesktop();
+  if (!desktop) {
     std::scoped_lock lock(desktopMutex_);
     if (!desktop_) {
-      desktop_ = std::make_unique<SharedDesktop>(context.options.screenWidth,
+      desktop_ = std::make_shared<SharedDesktop>(context.options.screenWidth,
                                                  context.options.screenHeight);
     }
-    desktop = desktop_.get();
+    desktop = desktop_;
   }
   ScreenSession session(context, key, *record, *desktop, sessions_ != nullptr);
   std::string outcome;

@@ -23,7 +23,8 @@ class ScreenHandler final : public ISessionHandler {
  private:
   std::shared_ptr<ScreenSessions> sessions_;
   std::mutex desktopMutex_;
-  std::unique_ptr<SharedDesktop> desktop_;  // made by the first session
+  // Made by the first session when the backend shows no desktop of its own.
+  std::shared_ptr<SharedDesktop> desktop_;
 };
 
 }  // namespace qrv::server

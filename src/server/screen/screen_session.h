@@ -13,7 +13,7 @@
 #include "screen_encoder.h"
 #include "screen_sessions.h"
 #include "session_context.h"
-#include "synthetic_desktop.h"
+#include "shared_desktop.h"
 #include "wire/session_key.h"
 
 namespace qrv::server {
@@ -24,14 +24,6 @@ std::chrono::milliseconds FrameInterval(std::int32_t cpuUsage, std::int32_t fps)
 
 // A digest of a picture's colours, to tell whether a console shows what the server sent.
 std::uint64_t PictureDigest(const Bitmap& picture) noexcept;
-
-// The desktop all screen sessions of one server show: input from one session is seen by the
-// next (text typed in one session appears in the next one's screenshot).
-struct SharedDesktop {
-  SharedDesktop(int width, int height) : desktop(width, height) {}
-  std::mutex mutex;  // guards the desktop and the encoder and pacing of every session
-  SyntheticDesktop desktop;
-};
 
 class ScreenSession {
  public:

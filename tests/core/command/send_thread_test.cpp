@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "command_fixture.h"
 #include "error_kind.h"
+#include "session/command_message.h"
 #include "session/command_requests.h"
 #include "wire/memory_byte_stream.h"
 #include "wire/wire_units.h"
@@ -84,6 +85,16 @@ TEST_F(SendThreadTest, FailsOnBrokenOrHostileAnswers) {
     EXPECT_TRUE(thread->bError) << c.what;
     EXPECT_FALSE(thread->bDataExists) << c.what;
   }
+}
+
+TEST_F(SendThreadTest, AReplyThatInflatesBeyondTheLimitIsRefused) {
+  // A few hundred kilobytes on the wire that would inflate to more than any reply may hold.
+  const std::vector<std::uint8_t> bomb(kMaxCommandMessage + 1, 0);
+  auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+  MemoryByteStream stream(Concat({Int(1), Int(1), test::PackedBlock(key_, bomb)}));
+  EXPECT_EQ(test::ErrorKindOf([&] { thread->Converse(stream); }), ErrorKind::kProtocolError);
+  EXPECT_TRUE(thread->bError);
+  EXPECT_FALSE(thread->bDataExists);
 }
 
 TEST_F(SendThreadTest, ARevokedKeyFailsBeforeAnythingIsSent) {

@@ -1,0 +1,66 @@
+// The core objects of the console, made once at start and handed to the main window: the
+// options, the address book, the logon service on the Qt event loop, and the requests to
+// logged-on servers. The window answers the logon's questions through LogonHandlers.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "addressbook/connection_manager.h"
+#include "addressbook/options_store.h"
+#include "app/qt_main_thread.h"
+#include "app/server_requests.h"
+#include "platform/ansi_code_page.h"
+#include "session/command_processor.h"
+#include "session/logon_service.h"
+
+namespace qrv::gui {
+
+struct ConsoleSetup {
+  std::filesystem::path dataFolder;
+  // Replaces the ICMP echo of logons (tests); empty: the real one.
+  std::function<bool(const std::string& host)> ping;
+  // The requests to logged-on servers; null: the command channel.
+  std::unique_ptr<IServerRequests> requests;
+};
+
+// What the logon service asks of the window; each may be empty (then: cancel, nothing).
+struct LogonHandlers {
+  std::function<std::optional<PasswordAnswer>(TQRVConnection&)> askPassword;
+  std::function<std::optional<AccountAnswer>(TQRVConnection&)> askAccount;
+  std::function<void(TQRVConnection&, int action)> startAction;
+  std::function<void(TQRVConnection&)> attemptEnded;
+};
+
+class ConsoleCore {
+ public:
+  // GUI thread. Loads nothing: the window loads the address book when it starts.
+  explicit ConsoleCore(ConsoleSetup setup);
+  // Stops every logon and waits for the logon threads.
+  ~ConsoleCore();
+
+  ConsoleCore(const ConsoleCore&) = delete;
+  ConsoleCore& operator=(const ConsoleCore&) = delete;
+
+  OptionsStore& Options() { return options_; }
+  TQRVConnectionManager& Book() { return book_; }
+  QtMainThread& MainThread() { return mainThread_; }
+  LogonService& Logons() { return *logons_; }
+  IServerRequests& Requests() { return *requests_; }
+  TCommandProcessor& Commands() { return *commands_; }
+  LogonHandlers handlers;
+
+ private:
+  OptionsStore options_;
+  TQRVConnectionManager book_;
+  platform::AnsiCodePage codePage_;
+  QtMainThread mainThread_;
+  std::unique_ptr<TCommandProcessor> commands_;
+  std::unique_ptr<IServerRequests> requests_;
+  std::unique_ptr<LogonService> logons_;
+};
+
+}  // namespace qrv::gui

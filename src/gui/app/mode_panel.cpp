@@ -1,0 +1,140 @@
+// The panel of mode buttons.
+#include "app/mode_panel.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <charconv>
+
+#include "addressbook/option_table.h"
+
+namespace qrv::gui {
+namespace {
+
+std::map<int, bool> ParsePairs(std::string_view text) {
+  std::map<int, bool> pairs;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    std::string_view pair = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    while (!pair.empty() && pair.front() == ' ')
+      pair.remove_prefix(1);
+    while (!pair.empty() && pair.back() == ' ')
+      pair.remove_suffix(1);
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) continue;
+    int code = 0;
+    const std::string_view codeText = pair.substr(0, equals);
+    const std::string_view value = pair.substr(equals + 1);
+    const auto parsed = std::from_chars(codeText.data(), codeText.data() + codeText.size(), code);
+    if (parsed.ec != std::errc() || parsed.ptr != codeText.data() + codeText.size()) continue;
+    if (value == "1") pairs[code] = true;
+    if (value == "0") pairs[code] = false;
+  }
+  return pairs;
+}
+
+}  // namespace
+
+std::map<int, bool> ParseModeButtons(std::string_view text) {
+  std::map<int, bool> result = ParsePairs(FindOption(kOptModePanelButtons)->textDefault);
+  for (const auto& [code, visible] : ParsePairs(text)) {
+    if (result.contains(code)) result[code] = visible;
+  }
+  return result;
+}
+
+ModePanel::ModePanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("pnModes"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(2);
+  buttons_ = new QVBoxLayout;
+  buttons_->setSpacing(2);
+  layout->addLayout(buttons_);
+  layout->addStretch(1);
+  sizeLabel_ = new QLabel(QStringLiteral("Thumbnail size"), this);
+  sizeLabel_->setObjectName(QStringLiteral("lbThumbnailSize"));
+  layout->addWidget(sizeLabel_);
+  size_ = new QSlider(Qt::Horizontal, this);
+  size_->setObjectName(QStringLiteral("tbThumbnailSize"));
+  size_->setRange(kMinThumbnailSize, kMaxThumbnailSize);
+  size_->setSingleStep(8);
+  size_->setPageStep(32);
+  layout->addWidget(size_);
+  group_.setExclusive(true);
+  connect(size_, &QSlider::sliderReleased, this, [this] {
+    if (onThumbnailSizeChosen) onThumbnailSizeChosen(size_->value());
+  });
+  connect(size_, &QSlider::actionTriggered, this, [this](int action) {
+    // Keyboard and page steps end at once; dragging ends on release.
+    if (action != QAbstractSlider::SliderMove && !size_->isSliderDown() && onThumbnailSizeChosen)
+      QMetaObject::invokeMethod(
+          this, [this] { onThumbnailSizeChosen(size_->value()); }, Qt::QueuedConnection);
+  });
+}
+
+void ModePanel::SetModes(const std::vector<QAction*>& modeActions,
+                         const std::map<int, bool>& visible) {
+  const int selected = SelectedMode();
+  for (QAbstractButton* button : group_.buttons()) {
+    group_.removeButton(button);
+    delete button;
+  }
+  for (QAction* action : modeActions) {
+    const int code = action->data().toInt();
+    const auto shown = visible.find(code);
+    if (shown == visible.end() || !shown->second) continue;
+    auto* button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("btnMode%1").arg(code));
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(28);
+    auto follow = [button, action] {
+      button->setText(action->iconText());
+      button->setIcon(action->icon());
+      button->setToolTip(action->toolTip());
+      button->setEnabled(action->isEnabled());
+    };
+    follow();
+    connect(action, &QAction::changed, button, follow);
+    button->installEventFilter(this);
+    group_.addButton(button, code);
+    buttons_->addWidget(button);
+  }
+  SelectMode(selected);
+}
+
+int ModePanel::SelectedMode() const {
+  QAbstractButton* button = group_.checkedButton();
+  return button != nullptr && button->isEnabled() ? group_.id(button) : 0;
+}
+
+void ModePanel::SelectMode(int code) {
+  if (QAbstractButton* button = group_.button(code)) button->setChecked(true);
+}
+
+void ModePanel::SetThumbnailSize(int size) {
+  const QSignalBlocker blocker(size_);
+  size_->setValue(size);
+}
+
+int ModePanel::ThumbnailSize() const {
+  return size_->value();
+}
+
+bool ModePanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (auto* button = qobject_cast<QAbstractButton*>(watched);
+        button != nullptr && button->isEnabled() && onModeStarted) {
+      onModeStarted(group_.id(button));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qrv::gui

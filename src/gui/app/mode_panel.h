@@ -1,0 +1,59 @@
+// The dockable panel of mode buttons: one checkable button per mode that option 66 shows,
+// the checked one being the mode that Connect (and a double-click) starts, and the control
+// of the thumbnail size (option 38).
+#pragma once
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QSlider>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string_view>
+
+class QAction;
+class QVBoxLayout;
+
+namespace qrv::gui {
+
+// Option 66: "code=1" or "code=0" pairs joined by commas. Codes missing from the text, and
+// pairs that do not read, keep the default's choice.
+std::map<int, bool> ParseModeButtons(std::string_view text);
+
+class ModePanel final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Smallest and largest thumbnail the control offers.
+  static constexpr int kMinThumbnailSize = 64;
+  static constexpr int kMaxThumbnailSize = 320;
+
+  explicit ModePanel(QWidget* parent = nullptr);
+
+  // One button per action whose code option 66 shows (the action's data is its code); the
+  // buttons follow the actions' texts, tooltips and enabled state.
+  void SetModes(const std::vector<QAction*>& modeActions, const std::map<int, bool>& visible);
+  // The code of the checked button; 0 when none is checked (or it is disabled).
+  int SelectedMode() const;
+  void SelectMode(int code);
+
+  void SetThumbnailSize(int size);
+  int ThumbnailSize() const;
+  // The user moved the size control (after the move ends).
+  std::function<void(int size)> onThumbnailSizeChosen;
+  // A mode button was double-clicked: start that mode.
+  std::function<void(int code)> onModeStarted;
+
+  QLabel* SizeLabel() const { return sizeLabel_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QVBoxLayout* buttons_;
+  QButtonGroup group_;
+  QLabel* sizeLabel_;
+  QSlider* size_;
+};
+
+}  // namespace qrv::gui

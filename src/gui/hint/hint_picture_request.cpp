@@ -1,0 +1,24 @@
+// Screen pictures for hint windows over the command channel.
+#include "hint/hint_picture_request.h"
+
+#include "app/command_channel_requests.h"
+#include "screen/thumbnail_reply.h"
+#include "session/command_processor.h"
+#include "session/command_requests.h"
+
+namespace qrv::gui {
+
+void RequestHintPicture(TCommandProcessor& processor, const ConnectionPtr& record, int width,
+                        std::function<void(const QImage&)> onPicture) {
+  processor.Send(record, ThumbnailRequest(width, false),
+                 [onPicture = std::move(onPicture)](const CommandOutcome& outcome) {
+                   if (outcome.error || !outcome.reply) return;
+                   const auto reply =
+                       ReadThumbnailReply(outcome.reply->items, outcome.reply->payload);
+                   // An "avatar" answer belongs to the connection list.
+                   if (!reply || reply->avatar || reply->picture.IsEmpty()) return;
+                   if (onPicture) onPicture(ImageOfBitmap(reply->picture));
+                 });
+}
+
+}  // namespace qrv::gui

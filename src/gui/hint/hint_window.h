@@ -1,0 +1,124 @@
+// TfmHintWindow: the small floating window with a live thumbnail of a logged-on computer's
+// screen, its name and buttons that start the other modes on it. The main window opens it
+// when the pointer rests on the entry; pinned, it stays open as an ordinary window.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "addressbook/connection.h"
+#include "lang/language_window.h"
+
+namespace qrv {
+class OptionsStore;
+}
+
+namespace qrv::gui {
+
+class GuiLanguage;
+
+// What the hint window needs from the main window.
+struct HintServices {
+  // Whether the main window is the active window (the hint appears only then).
+  std::function<bool()> mainWindowActive;
+  // Asks the server for a picture of its screen, width pixels wide (command 6, "screen");
+  // onPicture runs on the main thread with the answer.
+  std::function<void(const ConnectionPtr& record, int width,
+                     std::function<void(const QImage&)> onPicture)>
+      requestPicture;
+  // Starts a mode (an action code) on the entry.
+  std::function<void(const ConnectionPtr& record, int code)> startAction;
+};
+
+class TfmHintWindow : public QWidget, public ILanguageWindow {
+  Q_OBJECT
+
+ public:
+  // The preview is never smaller than this.
+  static constexpr int kMinPreviewWidth = 320;
+  static constexpr int kMinPreviewHeight = 240;
+  // Refresh period limits of seRefresh, in seconds.
+  static constexpr int kMaxRefreshPeriod = 10000;
+  static constexpr int kRefreshStep = 5;
+  // Opacity of the unpinned window, out of 255.
+  static constexpr int kOpacity = 200;
+
+  // The window deletes itself when closed.
+  TfmHintWindow(GuiLanguage& language, OptionsStore& options, ConnectionPtr record,
+                HintServices services, QWidget* parent = nullptr);
+
+  void AcceptLanguage() override;
+
+  const ConnectionPtr& Connection() const { return FQRVConnection; }
+  bool Sticked() const { return FSticked; }
+  void SetSticked(bool sticked);
+  bool ActionsExpanded() const;
+  void SetActionsExpanded(bool expanded);
+  // Shows a picture the server sent for this entry.
+  void SetPicture(const QImage& picture);
+  // Sends the thumbnail request now.
+  void RequestPicture();
+  // Starts a mode from the window: the window closes unless pinned.
+  void StartMode(int code);
+
+  // --- What tests look at.
+  QTimer& ShowTimer() { return showTimer_; }
+  QTimer& ImageTimer() { return imageTimer_; }
+  QTimer& RefreshTimer() { return updatePreviewTimer_; }
+  QTimer& CloseTimer() { return closeTimer_; }
+  QLabel* Image() const { return imgRender_; }
+  QSpinBox* RefreshSpin() const { return seRefresh_; }
+  QToolButton* ActionButton(int code) const;
+  QLabel* Title() const { return lbUser_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void OnShowTimer();
+  void OnRefreshPeriodChanged(int seconds);
+  void ApplyWindowStyle();
+  void ShowPreview();
+  QImage LoadingPicture() const;
+
+  GuiLanguage& language_;
+  OptionsStore& options_;
+  ConnectionPtr FQRVConnection;
+  HintServices services_;
+  bool FSticked = false;
+
+  QLabel* lbUser_ = nullptr;
+  QToolButton* sbStick_ = nullptr;
+  QToolButton* sbClose_ = nullptr;
+  QLabel* imgRender_ = nullptr;
+  QLabel* lbRefresh_ = nullptr;
+  QToolButton* cpActionsHeader_ = nullptr;
+  QWidget* cpActions_ = nullptr;
+  QSpinBox* seRefresh_ = nullptr;
+  std::map<int, QToolButton*> actionButtons_;
+  QImage picture_;
+  QPoint dragOffset_;
+  bool dragging_ = false;
+
+  QTimer showTimer_;
+  QTimer imageTimer_;
+  QTimer updatePreviewTimer_;
+  QTimer closeTimer_;
+  QTimer clickCloseTimer_;
+};
+
+}  // namespace qrv::gui

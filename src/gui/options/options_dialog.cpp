@@ -1,0 +1,232 @@
+// The options dialog: loading its pages from the options store, the hot-key check and storing.
+#include "options/options_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "addressbook/options_store.h"
+#include "lang/gui_language.h"
+#include "options/hotkey_check.h"
+#include "options/options_page.h"
+
+namespace qrv::gui {
+namespace {
+
+// The search runs at most this many probe threads; more only queue up in the system.
+constexpr int kMaxSearchThreads = 256;
+// Seconds before the hint window shows; a minute is already far longer than a hover.
+constexpr int kMaxHintDelay = 60;
+
+QCheckBox* NewCheck(QWidget* parent, const char* name, const char* text) {
+  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+QSpinBox* NewSpin(QWidget* parent, const char* name, int minimum, int maximum) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(QString::fromLatin1(name));
+  spin->setRange(minimum, maximum);
+  return spin;
+}
+
+QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  return label;
+}
+
+}  // namespace
+
+TfmOptions::TfmOptions(GuiLanguage& language, OptionsStore& options, QWidget* parent)
+    : QDialog(parent), language_(language), options_(options) {
+  setObjectName(QStringLiteral("TfmOptions"));
+  setWindowTitle(QStringLiteral("Options"));
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName(QStringLiteral("pcOptions"));
+  pages_->addTab(MakeGeneralPage(), QStringLiteral("General"));
+  pages_->addTab(MakeScreenPage(), QStringLiteral("Remote screen"));
+  hotkeyPage_ = MakeHotkeyPage();
+  pages_->addTab(hotkeyPage_, QStringLiteral("Hot keys"));
+  pages_->addTab(MakeSearchPage(), QStringLiteral("Search"));
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName(QStringLiteral("bbButtons"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &TfmOptions::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &TfmOptions::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages_);
+  layout->addWidget(buttons);
+
+  Load();
+  AcceptLanguage();
+}
+
+QWidget* TfmOptions::MakeGeneralPage() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tsGeneral"));
+  auto* form = new QFormLayout(page);
+
+  cbRefreshThumbnails_ =
+      NewCheck(page, "cbRefreshThumbnails", "Refresh thumbnails every (seconds):");
+  seThumbnailInterval_ =
+      NewSpin(page, "seThumbnailInterval", kMinThumbnailInterval, kMaxThumbnailInterval);
+  connect(cbRefreshThumbnails_, &QCheckBox::toggled, seThumbnailInterval_, &QWidget::setEnabled);
+  form->addRow(cbRefreshThumbnails_, seThumbnailInterval_);
+
+  cbUseHintWindow_ =
+      NewCheck(page, "cbUseHintWindow", "Show a live thumbnail over logged-on computers");
+  form->addRow(cbUseHintWindow_);
+  seHintDelay_ = NewSpin(page, "seHintDelay", 0, kMaxHintDelay);
+  form->addRow(NewLabel(page, "lbHintDelay", "Show it after (seconds):"), seHintDelay_);
+
+  cbUseTray_ = NewCheck(page, "cbUseTray", "Show an icon in the notification area");
+  form->addRow(cbUseTray_);
+  cbTrayMenuInvert_ =
+      NewCheck(page, "cbTrayMenuInvert", "List the newest windows first in its menu");
+  form->addRow(cbTrayMenuInvert_);
+  cbGroupView_ = NewCheck(page, "cbGroupView", "Show the connection list in groups");
+  form->addRow(cbGroupView_);
+
+  cbUpdateKind_ = new QComboBox(page);
+  cbUpdateKind_->setObjectName(QStringLiteral("cbUpdateKind"));
+  cbUpdateKind_->addItems({QStringLiteral("Never"), QStringLiteral("Daily"),
+                           QStringLiteral("Weekly"), QStringLiteral("Monthly")});
+  form->addRow(NewLabel(page, "lbUpdateKind", "Check for updates:"), cbUpdateKind_);
+  edUpdateAddress_ = new QLineEdit(page);
+  edUpdateAddress_->setObjectName(QStringLiteral("edUpdateAddress"));
+  edUpdateAddress_->setPlaceholderText(QStringLiteral("https://"));
+  form->addRow(NewLabel(page, "lbUpdateAddress", "Version file address:"), edUpdateAddress_);
+  return page;
+}
+
+QWidget* TfmOptions::MakeScreenPage() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tsScreen"));
+  auto* layout = new QVBoxLayout(page);
+  cbShowToolbar_ = NewCheck(page, "cbShowToolbar", "Show the toolbar of the remote screen");
+  cbPinToolbar_ = NewCheck(page, "cbPinToolbar", "Pin the toolbar");
+  layout->addWidget(cbShowToolbar_);
+  layout->addWidget(cbPinToolbar_);
+  layout->addStretch();
+  return page;
+}
+
+QWidget* TfmOptions::MakeHotkeyPage() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tsHotkeys"));
+  auto* form = new QFormLayout(page);
+  static constexpr const char* kNames[4][2] = {
+      {"hkSendCAD", "Send Ctrl+Alt+Del:"},
+      {"hkChangeMode", "Switch the screen mode:"},
+      {"hkShowOptions", "Show the options panel:"},
+      {"hkPause", "Pause:"},
+  };
+  for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
+    hotkeys_[i] = new QKeySequenceEdit(page);
+    hotkeys_[i]->setObjectName(QString::fromLatin1(kNames[i][0]));
+    form->addRow(NewLabel(page, (std::string("lb") + (kNames[i][0] + 2)).c_str(), kNames[i][1]),
+                 hotkeys_[i]);
+  }
+  return page;
+}
+
+QWidget* TfmOptions::MakeSearchPage() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("tsSearch"));
+  auto* form = new QFormLayout(page);
+  seSearchThreads_ = NewSpin(page, "seSearchThreads", 1, kMaxSearchThreads);
+  form->addRow(NewLabel(page, "lbSearchThreads", "Servers searched at once:"), seSearchThreads_);
+  return page;
+}
+
+void TfmOptions::AddPage(OptionsPage* page, const QString& title) {
+  page->setParent(this);
+  page->Load(options_);
+  pages_->addTab(page, title);
+  addedPages_.push_back(page);
+}
+
+void TfmOptions::AcceptLanguage() {
+  language_.Apply(this);
+}
+
+void TfmOptions::Load() {
+  const OptionsStore& o = options_;
+  const int interval = o.ReadInt(kOptAvatarUpdateInterval);
+  cbRefreshThumbnails_->setChecked(interval > 0);
+  seThumbnailInterval_->setValue(interval > 0 ? interval : 60);
+  seThumbnailInterval_->setEnabled(interval > 0);
+  cbUseHintWindow_->setChecked(o.ReadBool(kOptUseHintWindow));
+  seHintDelay_->setValue(o.ReadInt(kOptHintWindowShowInterval));
+  cbUseTray_->setChecked(o.ReadBool(kOptUseTray));
+  cbTrayMenuInvert_->setChecked(o.ReadBool(kOptTrayMenuInvert));
+  cbGroupView_->setChecked(o.ReadBool(kOptGroupView));
+  cbUpdateKind_->setCurrentIndex(std::clamp(o.ReadInt(kOptUpdateKind), 0, 3));
+  edUpdateAddress_->setText(QString::fromStdString(o.ReadText(kOptUpdateAddress)));
+  for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
+    hotkeys_[i]->setKeySequence(QKeySequence::fromString(
+        QString::fromStdString(o.ReadText(kHotkeyOptions[i])), QKeySequence::PortableText));
+  }
+  cbShowToolbar_->setChecked(o.ReadBool(kOptShowRemoteScreenToolbar));
+  cbPinToolbar_->setChecked(o.ReadBool(kOptRenderPinToolbar));
+  seSearchThreads_->setValue(o.ReadInt(kOptSearchThreadCount));
+}
+
+void TfmOptions::accept() {
+  std::array<QKeySequence, 4> keys;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = hotkeys_[i]->keySequence();
+  if (FindDuplicateHotkey(keys)) {
+    pages_->setCurrentWidget(hotkeyPage_);
+    QMessageBox::warning(this, windowTitle(), language_.Text("fm_options_hotkey_exists"));
+    return;
+  }
+  for (OptionsPage* page : addedPages_) {
+    if (!page->Validate()) {
+      pages_->setCurrentWidget(page);
+      return;
+    }
+  }
+  Store();
+  QDialog::accept();
+}
+
+void TfmOptions::Store() {
+  OptionsStore& o = options_;
+  changes_ = OptionsChanges();
+
+  for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
+    const std::string text = HotkeyText(hotkeys_[i]->keySequence()).toStdString();
+    if (text != o.ReadText(kHotkeyOptions[i])) changes_.hotkeys = true;
+    o.WriteOption(kHotkeyOptions[i], OptionValue(text));
+  }
+
+  const int interval = cbRefreshThumbnails_->isChecked() ? seThumbnailInterval_->value() : 0;
+  changes_.thumbnails = interval != o.ReadInt(kOptAvatarUpdateInterval);
+  o.WriteOption(kOptAvatarUpdateInterval, OptionValue(interval));
+  o.WriteOption(kOptUpdateKind, OptionValue(cbUpdateKind_->currentIndex()));
+  o.WriteOption(kOptUpdateAddress, OptionValue(edUpdateAddress_->text().trimmed().toStdString()));
+  o.WriteOption(kOptUseHintWindow, OptionValue(cbUseHintWindow_->isChecked()));
+  o.WriteOption(kOptHintWindowShowInterval, OptionValue(seHintDelay_->value()));
+  o.WriteOption(kOptSearchThreadCount, OptionValue(seSearchThreads_->value()));
+  o.WriteOption(kOptShowRemoteScreenToolbar, OptionValue(cbShowToolbar_->isChecked()));
+  o.WriteOption(kOptRenderPinToolbar, OptionValue(cbPinToolbar_->isChecked()));
+
+  changes_.tray = cbUseTray_->isChecked() != o.ReadBool(kOptUseTray);
+  o.WriteOption(kOptUseTray, OptionValue(cbUseTray_->isChecked()));
+  o.WriteOption(kOptTrayMenuInvert, OptionValue(cbTrayMenuInvert_->isChecked()));
+  changes_.grouping = cbGroupView_->isChecked() != o.ReadBool(kOptGroupView);
+  o.WriteOption(kOptGroupView, OptionValue(cbGroupView_->isChecked()));
+
+  for (OptionsPage* page : addedPages_) {
+    if (page->Store(o)) changes_.addedPages = true;
+  }
+}
+
+}  // namespace qrv::gui

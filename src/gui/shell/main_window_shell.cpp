@@ -1,0 +1,197 @@
+// The tray, options, hints, shortcuts and update check of the main window.
+#include "shell/main_window_shell.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+#include "addressbook/options_store.h"
+#include "app/console_core.h"
+#include "app/main_window.h"
+#include "hint/hint_picture_request.h"
+#include "lang/gui_language.h"
+#include "options/options_dialog.h"
+#include "shell/desktop_shortcut.h"
+#include "shell/panel_layout.h"
+
+namespace qrv::gui {
+namespace {
+
+// The shortcut menu's items: the modes a command line can start.
+struct ShortcutItem {
+  int code;
+  const char* name;
+  const char* text;
+};
+constexpr ShortcutItem kShortcutItems[] = {
+    {kActionFullControl, "miShortcutFullControl", "Full control"},
+    {kActionViewOnly, "miShortcutViewOnly", "View only"},
+    {kActionFileTransfer, "miShortcutFileTransfer", "File transfer"},
+    {kActionShutdown, "miShortcutShutdown", "Shutdown"},
+    {kActionTaskManager, "miShortcutTaskManager", "Task manager"},
+    {kActionRemoteExecute, "miShortcutRemoteExecute", "Remote execute"},
+    {kActionTelnet, "miShortcutTelnet", "Telnet"},
+    {kActionInventory, "miShortcutInventory", "Device inventory"},
+    {kActionRemoteDesktop, "miShortcutRemoteDesktop", "Remote Desktop"},
+    {kActionChat, "miShortcutChat", "Chat"},
+    {kActionRecorderArchive, "miShortcutArchive", "Screen recorder archive"},
+    {kActionSendMessage, "miShortcutSendMessage", "Send message"},
+};
+
+}  // namespace
+
+MainWindowShell::MainWindowShell(TfmMain& window, GuiLanguage& language, ConsoleCore& core)
+    : QObject(&window), window_(window), language_(language), core_(core) {
+  desktopFolder = [] { return DesktopFolder(); };
+  QIcon icon = QApplication::windowIcon();
+  if (icon.isNull()) icon = window.style()->standardIcon(QStyle::SP_ComputerIcon);
+  tray_ = std::make_unique<TrayController>(core.Options(), icon);
+  tray_->SetTexts(language.Text("main_tray_restore_all"), language.Text("main_tray_minimize_all"),
+                  language.Text("main_tray_show_main"), language.Text("main_tray_exit"));
+  connect(tray_.get(), &TrayController::ShowMainRequested, this,
+          [this] { RestoreWindow(&window_); });
+  connect(tray_.get(), &TrayController::ExitRequested, this, [this] {
+    window_.closing_ = true;
+    window_.close();
+  });
+
+  HintServices services;
+  services.mainWindowActive = [this] { return window_.isActiveWindow(); };
+  services.requestPicture = [this](const ConnectionPtr& record, int width,
+                                   std::function<void(const QImage&)> onPicture) {
+    RequestHintPicture(core_.Commands(), record, width, std::move(onPicture));
+  };
+  services.startAction = [this](const ConnectionPtr& record, int code) {
+    window_.StartRemoteControl(code, record);
+  };
+  hints_ = std::make_unique<HintController>(language, core.Options(), std::move(services));
+  const auto recordAt = [this](const QModelIndex& index) -> ConnectionPtr {
+    if (!index.isValid() || index.row() >= window_.model_.RowCountAll()) return nullptr;
+    const ListRow& row = window_.model_.RowAt(index.row());
+    return row.kind == RowKind::kEntry ? row.record : nullptr;
+  };
+  hints_->Attach(window.iconView_, recordAt);
+  hints_->Attach(window.detailsView_, recordAt);
+
+  updates_ = std::make_unique<UpdatePrompt>(language, core.Options(), &window);
+}
+
+MainWindowShell::~MainWindowShell() = default;
+
+void MainWindowShell::CreateCommands() {
+  QMenu* file = window_.menuBar()->findChild<QMenu*>(QStringLiteral("miFile"));
+  QAction* exit = window_.actions_["actExit"];
+  auto* options = new QAction(QStringLiteral("&Options..."), &window_);
+  options->setObjectName(QStringLiteral("actOptions"));
+  connect(options, &QAction::triggered, this, &MainWindowShell::OnOptions);
+  auto* updates = new QAction(QStringLiteral("Check for &updates on the web"), &window_);
+  updates->setObjectName(QStringLiteral("actCheckUpdates"));
+  connect(updates, &QAction::triggered, this, &MainWindowShell::OnCheckUpdates);
+  if (file != nullptr) {
+    file->insertAction(exit, options);
+    file->insertAction(exit, updates);
+    file->insertSeparator(exit);
+  }
+
+  QMenu* connection = window_.menuBar()->findChild<QMenu*>(QStringLiteral("miConnection"));
+  if (connection != nullptr) {
+    QMenu* shortcuts = connection->addMenu(QStringLiteral("Create &shortcut on desktop"));
+    shortcuts->setObjectName(QStringLiteral("miCreateShortcut"));
+    for (const ShortcutItem& item : kShortcutItems) {
+      QAction* action = shortcuts->addAction(QString::fromLatin1(item.text));
+      action->setObjectName(QString::fromLatin1(item.name));
+      action->setData(item.code);
+      connect(action, &QAction::triggered, this, [this, action] {
+        CreateShortcuts(action->data().toInt(), action->text().remove(QLatin1Char('&')));
+      });
+    }
+  }
+}
+
+void MainWindowShell::Start() {
+  OptionsStore& o = core_.Options();
+  tray_->SetVisible(o.ReadBool(kOptUseTray));
+  // A stored minimised state opens as normal.
+  if (o.ReadInt(kOptMainWindowState) == 2) window_.setWindowState(Qt::WindowMaximized);
+  window_.resizeDocks({window_.modesDock_}, {std::max(120, o.ReadInt(kOptDockModesWidth))},
+                      Qt::Horizontal);
+  updates_->CheckAutomatically(Today());
+}
+
+bool MainWindowShell::CloseToTray() {
+  // Without a tray to come back from, hiding would leave a console nobody can reach.
+  if (!tray_->Visible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  QApplication::setQuitOnLastWindowClosed(false);
+  hints_->CloseAll();
+  window_.hide();
+  return true;
+}
+
+void MainWindowShell::Closed() {
+  hints_->CloseAll();
+  tray_->SetVisible(false);
+  if (!QApplication::quitOnLastWindowClosed()) QCoreApplication::quit();
+}
+
+void MainWindowShell::OnOptions() {
+  TfmOptions dialog(language_, core_.Options(), &window_);
+  if (addOptionsPages) addOptionsPages(dialog);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const OptionsChanges& changes = dialog.Changes();
+  ApplyOptions(changes.grouping, changes.tray, changes.thumbnails);
+}
+
+void MainWindowShell::ApplyOptions(bool grouping, bool tray, bool thumbnails) {
+  OptionsStore& o = core_.Options();
+  if (grouping) {
+    QAction* action = window_.actions_["actGroupView"];
+    action->setChecked(o.ReadBool(kOptGroupView));
+    window_.OnGroupView();
+  }
+  if (tray) {
+    const bool on = o.ReadBool(kOptUseTray);
+    // Switching the tray off first brings the window back from it.
+    if (!on) {
+      RestoreWindow(&window_);
+      QApplication::setQuitOnLastWindowClosed(true);
+    }
+    tray_->SetVisible(on);
+  }
+  if (thumbnails) window_.StartThumbnailTimer();
+}
+
+void MainWindowShell::OnCheckUpdates() {
+  updates_->CheckNow(Today());
+}
+
+void MainWindowShell::CreateShortcuts(int actionCode, const QString& menuCaption) {
+  const std::filesystem::path folder = desktopFolder();
+  const std::string program = QCoreApplication::applicationFilePath().toStdString();
+  for (const ConnectionPtr& record : window_.SelectedEntries()) {
+    ShortcutRequest request;
+    request.programPath = program;
+    request.internalId = record->FInternalID;
+    request.caption = record->Caption;
+    request.menuCaption = menuCaption.toStdString();
+    request.actionCode = actionCode;
+    std::string error;
+    if (!CreateDesktopShortcut(folder, request, &error)) {
+      QMessageBox::warning(&window_, language_.Text("error"), QString::fromStdString(error));
+      return;
+    }
+  }
+}
+
+OptionDate MainWindowShell::Today() const {
+  const QDate today = QDate::currentDate();
+  return OptionDate(std::chrono::year(today.year()),
+                    std::chrono::month(static_cast<unsigned>(today.month())),
+                    std::chrono::day(static_cast<unsigned>(today.day())));
+}
+
+}  // namespace qrv::gui

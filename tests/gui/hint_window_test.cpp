@@ -1,0 +1,229 @@
+// The thumbnail hint window: when it appears, what keeps it open, its refresh period, and
+// where it opens next to the pointer.
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "addressbook/connection.h"
+#include "hint/hint_controller.h"
+#include "hint/hint_placement.h"
+#include "hint/hint_window.h"
+#include "shell_fixture.h"
+
+using qrv::ConnectionPtr;
+using qrv::gui::HintServices;
+using qrv::gui::TfmHintWindow;
+
+namespace {
+
+// The main window's side of a hint window, recorded.
+struct FakeMainWindow {
+  bool active = true;
+  int requests = 0;
+  std::vector<int> started;
+
+  HintServices Services() {
+    HintServices services;
+    services.mainWindowActive = [this] { return active; };
+    services.requestPicture = [this](const ConnectionPtr&, int,
+                                     std::function<void(const QImage&)>) { ++requests; };
+    services.startAction = [this](const ConnectionPtr&, int code) { started.push_back(code); };
+    return services;
+  }
+};
+
+ConnectionPtr LoggedOnEntry() {
+  ConnectionPtr record = qrv::TQRVConnection::Create(nullptr);
+  record->Caption = "Desk";
+  record->PeerHost = "127.0.0.1";
+  record->Connected = true;
+  record->LogedIn = true;
+  return record;
+}
+
+}  // namespace
+
+class HintWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void Placement_data() {
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("expected");
+    // Screen 1000 x 800, window 300 x 200, gap 16.
+    QTest::newRow("left half, room above") << QPoint(100, 500) << QPoint(116, 284);
+    QTest::newRow("right half, room above") << QPoint(900, 500) << QPoint(584, 284);
+    QTest::newRow("left half, no room above") << QPoint(100, 50) << QPoint(116, 0);
+    QTest::newRow("right half, no room above") << QPoint(700, 100) << QPoint(384, 0);
+  }
+  void Placement() {
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, expected);
+    QCOMPARE(qrv::gui::HintPlacement(pointer, QRect(0, 0, 1000, 800), QSize(300, 200)), expected);
+  }
+
+  void Snapping_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("expected");
+    // Screen 1000 x 800 at 0,0.
+    QTest::newRow("free") << QRect(100, 100, 300, 200) << QPoint(100, 100);
+    QTest::newRow("near left and top") << QRect(8, 11, 300, 200) << QPoint(0, 0);
+    QTest::newRow("past the right") << QRect(705, 300, 300, 200) << QPoint(700, 300);
+    QTest::newRow("near the bottom") << QRect(200, 590, 300, 200) << QPoint(200, 600);
+    QTest::newRow("just too far") << QRect(13, 13, 300, 200) << QPoint(13, 13);
+  }
+  void Snapping() {
+    QFETCH(QRect, window);
+    QFETCH(QPoint, expected);
+    QCOMPARE(qrv::gui::SnapToScreenEdges(window, QRect(0, 0, 1000, 800)), expected);
+  }
+
+  // The window says who it shows and waits the delay of option 30.
+  void CreatedHidden() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(3));
+    FakeMainWindow main;
+    auto* window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QPointer<TfmHintWindow> guard(window);
+    QCOMPARE(window->Title()->text(), QStringLiteral("Desk (127.0.0.1)"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Desk"));
+    QVERIFY(window->ShowTimer().isActive());
+    QCOMPARE(window->ShowTimer().interval(), 3000);
+    QVERIFY(!window->isVisible());
+    window->close();
+    QTRY_VERIFY(guard.isNull());
+  }
+
+  // Another application became active during the delay: the window closes unseen.
+  void ShowDelayCancelledWhenAnotherWindowIsActive() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    FakeMainWindow main;
+    main.active = false;
+    QPointer<TfmHintWindow> window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    bool everShown = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (everShown = everShown || (window && window->isVisible()), window.isNull()), 5000);
+    QVERIFY(!everShown);
+    QCOMPARE(main.requests, 0);
+  }
+
+  // Shown while the main window is active: the first picture is asked for after a moment.
+  void ShownAndAsksForPicture() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    FakeMainWindow main;
+    QPointer<TfmHintWindow> window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QTRY_VERIFY(window->isVisible());
+    QTRY_COMPARE(main.requests, 1);
+    window->close();
+  }
+
+  // An action closes an unpinned window and leaves a pinned one open.
+  void PinnedWindowStaysAfterAction() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    FakeMainWindow main;
+    QPointer<TfmHintWindow> pinned =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QTRY_VERIFY(pinned->isVisible());
+    pinned->SetSticked(true);
+    QVERIFY(pinned->isVisible());
+    QVERIFY(pinned->ActionButton(3) != nullptr);
+    QTest::mouseClick(pinned->ActionButton(3), Qt::LeftButton);
+    QCOMPARE(main.started, std::vector<int>({3}));
+    QCoreApplication::processEvents();
+    QVERIFY(pinned);
+    QVERIFY(pinned->isVisible());
+    // A pinned window is not closed by the pointer leaving it.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(pinned, &leave);
+    QVERIFY(!pinned->CloseTimer().isActive());
+
+    QPointer<TfmHintWindow> unpinned =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QTRY_VERIFY(unpinned->isVisible());
+    QTest::mouseClick(unpinned->ActionButton(6), Qt::LeftButton);
+    QCOMPARE(main.started, std::vector<int>({3, 6}));
+    QTRY_VERIFY(unpinned.isNull());
+    pinned->close();
+  }
+
+  // Period 0 stops the automatic refresh; a click on the image still asks.
+  void RefreshPeriodZeroStopsRefreshing() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    FakeMainWindow main;
+    QPointer<TfmHintWindow> window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(window->RefreshTimer().isActive());  // option 28's default, 15 seconds
+    QCOMPARE(window->RefreshTimer().interval(), 15000);
+    window->RefreshSpin()->setValue(0);
+    QVERIFY(!window->RefreshTimer().isActive());
+    QCOMPARE(shell.options->ReadInt(qrv::kOptAvararUpdateTime), 0);
+    QTRY_COMPARE(main.requests, 1);  // the first picture
+    QTest::mouseClick(window->Image(), Qt::LeftButton);
+    QCOMPARE(main.requests, 2);
+    window->RefreshSpin()->setValue(20);
+    QCOMPARE(window->RefreshTimer().interval(), 20000);
+    window->close();
+  }
+
+  // Closing a shown window remembers whether its actions panel was open (option 44).
+  void ClosingRemembersActionsPanel() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    FakeMainWindow main;
+    QPointer<TfmHintWindow> window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(window->ActionsExpanded());
+    const int expandedHeight = window->height();
+    window->SetActionsExpanded(false);
+    QVERIFY(window->height() < expandedHeight);
+    window->close();
+    QVERIFY(!shell.options->ReadBool(qrv::kOptHintWindowFull));
+  }
+
+  // The controller opens hints only for logged-on entries with option 29 on, keeps one
+  // unpinned hint at a time, and hands a picture to every hint of the entry.
+  void ControllerRules() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(10));
+    FakeMainWindow main;
+    qrv::gui::HintController hints(*shell.guiLanguage, *shell.options, main.Services());
+    ConnectionPtr first = LoggedOnEntry();
+    ConnectionPtr second = LoggedOnEntry();
+    ConnectionPtr offline = LoggedOnEntry();
+    offline->LogedIn = false;
+    QVERIFY(hints.ShowFor(offline, QPoint(10, 10)) == nullptr);
+    TfmHintWindow* a = hints.ShowFor(first, QPoint(10, 300));
+    QVERIFY(a != nullptr);
+    QCOMPARE(hints.ShowFor(first, QPoint(12, 300)), a);
+    a->SetSticked(true);
+    QPointer<TfmHintWindow> b = hints.ShowFor(second, QPoint(10, 300));
+    QVERIFY(b && b != a);
+    TfmHintWindow* c = hints.ShowFor(first, QPoint(10, 300));  // a is pinned: a new one
+    QVERIFY(c != a);
+    QTRY_VERIFY(b.isNull());
+    QCOMPARE(hints.Windows().size(), std::size_t(2));
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    hints.DeliverPicture(first, picture);
+    QVERIFY(!a->Image()->pixmap().isNull());
+    QCOMPARE(a->Image()->pixmap().toImage().pixelColor(a->Image()->pixmap().width() / 2,
+                                                       a->Image()->pixmap().height() / 2),
+             QColor(Qt::red));
+
+    shell.options->WriteOption(qrv::kOptUseHintWindow, qrv::OptionValue(false));
+    QVERIFY(hints.ShowFor(second, QPoint(10, 300)) == nullptr);
+  }
+};
+
+QTEST_MAIN(HintWindowTest)
+#include "hint_window_test.moc"
