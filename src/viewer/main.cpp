@@ -14,6 +14,7 @@
 #include "lang/language.h"
 #include "lang/locale_language_id.h"
 #include "platform/folders.h"
+#include "screen/render_modes.h"
 #include "shell/error_report.h"
 
 namespace {
@@ -69,6 +70,8 @@ int main(int argc, char* argv[]) {
 
   qrv::gui::TfmMain window(guiLanguage, core);
   if (!window.Start()) return 1;
+  // Full control and view only open the remote screen window.
+  qrv::gui::RenderModes renderModes(window, core, guiLanguage);
   window.show();
   return QApplication::exec();
 }

@@ -196,7 +196,7 @@ class RenderWindowTest : public QObject {
                                  {},
                                  {}});
     server_ = StartServer();
-    screenshotFolder_ = QDir::currentPath() + QStringLiteral("/screenshots");
+    screenshotFolder_ = QString::fromUtf8(QUORVANE_SCREENSHOT_DIR);
   }
 
   void cleanupTestCase() {
