@@ -245,12 +245,12 @@ class RenderWindowTest : public QObject {
     QPointer<TfmRender> window = OpenWindow(connection);
     QVERIFY(window != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!window->LoadingBannerShown(), kPatienceMs);
-    SaveScreenshot(window, QStringLiteral("render_mode1_normal"));
+    SaveScreenshot(window, QStringLiteral("render-normal"));
     // With the toolbar pinned above the picture, and its menus.
     window->findChild<QAction*>(QStringLiteral("actPin"))->trigger();
     QTRY_VERIFY(window->Toolbar()->isVisible());
     QTRY_VERIFY(window->ScrollBox()->viewport()->rect().contains(window->Panel()->geometry()));
-    SaveScreenshot(window, QStringLiteral("render_mode1_toolbar"));
+    SaveScreenshot(window, QStringLiteral("render-normal-toolbar"));
     window->findChild<QAction*>(QStringLiteral("actPin"))->trigger();
     QTRY_VERIFY(!window->Toolbar()->isVisible());
 
@@ -286,20 +286,20 @@ class RenderWindowTest : public QObject {
     const QRect stretched = window->Panel()->geometry();
     QVERIFY(std::abs(stretched.width() * kScreenHeight - stretched.height() * kScreenWidth) <=
             kScreenWidth);
-    SaveScreenshot(window, QStringLiteral("render_mode3_stretch"));
+    SaveScreenshot(window, QStringLiteral("render-stretch"));
 
     // Mode 2 without kept proportions: the whole box.
     connection->ConstProportions = false;
     window->SetViewMode(qrv::kRenderModeFullScreen);
     QTRY_VERIFY(window->isFullScreen());
     QTRY_COMPARE(window->Panel()->geometry(), window->ScrollBox()->viewport()->rect());
-    SaveScreenshot(window, QStringLiteral("render_mode2_fullscreen"));
+    SaveScreenshot(window, QStringLiteral("render-full-screen"));
 
     // The options panel over the picture, framed and centred.
     window->ShowOptionsPanel();
     QVERIFY(window->OptionsPanel()->isVisible());
     QVERIFY(window->Render().FDisableInput);
-    SaveScreenshot(window, QStringLiteral("render_options_panel"));
+    SaveScreenshot(window, QStringLiteral("render-options-panel"));
     window->CloseOptionsPanel();
     QVERIFY(!window->Render().FDisableInput);
 
