@@ -80,6 +80,20 @@ TEST_P(RenderSessionTest, NegotiatesDrawsTheServersPictureAndEndsWithTheEndCode)
   EXPECT_EQ(ended.messages.back(), 5);
 }
 
+TEST_P(RenderSessionTest, AScreenWhoseWidthIsNoMultipleOfTheTileIsDrawnToItsRightEdge) {
+  // 330 = 5 tiles of 64 and 10 columns: changes reaching the right edge must still be sent.
+  StartServer(GetParam(), [](server::ServerOptions& options) { options.screenWidth = 330; });
+  StartSession();
+  ASSERT_TRUE(WaitForBlocks(3));
+  ASSERT_EQ(render_->FbmpMem.Width(), 330);
+  // The desktop's background is never black; every row of the picture reaches the edge.
+  for (const int y : {0, 70, kScreenHeight - 1}) {
+    EXPECT_NE(SurfacePixel(0, y), kBlack) << "row " << y;
+    EXPECT_NE(SurfacePixel(329, y), kBlack) << "row " << y;
+  }
+  CloseSession();
+}
+
 TEST_P(RenderSessionTest, TypedTextReachesTheSceneAndAppearsInTheNextPicture) {
   StartServer(GetParam());
   StartSession();

@@ -57,6 +57,11 @@ ConsoleCore::ConsoleCore(ConsoleSetup setup)
   book_.SetRecordServices(logons_.get());
 }
 
+RouteEnvironment ConsoleCore::Route() const {
+  return RouteEnvironment{book_, codePage_,
+                          static_cast<std::uint16_t>(options_.ReadInt(kOptCallbackPort))};
+}
+
 ConsoleCore::~ConsoleCore() {
   commands_->Stop();
   logons_->Stop();

@@ -16,6 +16,7 @@
 #include "platform/ansi_code_page.h"
 #include "session/command_processor.h"
 #include "session/logon_service.h"
+#include "session/server_route.h"
 
 namespace qrv::gui {
 
@@ -51,6 +52,9 @@ class ConsoleCore {
   LogonService& Logons() { return *logons_; }
   IServerRequests& Requests() { return *requests_; }
   TCommandProcessor& Commands() { return *commands_; }
+  // How sessions reach their servers: cascades through the address book, the code page and
+  // the callback port of the options.
+  RouteEnvironment Route() const;
   LogonHandlers handlers;
 
  private:

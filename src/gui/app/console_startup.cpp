@@ -21,6 +21,7 @@
 #include "lang/locale_language_id.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
+#include "screen/render_modes.h"
 #include "shell/error_report.h"
 #include "startup/command_line.h"
 
@@ -52,6 +53,7 @@ ConsoleStartup::~ConsoleStartup() {
   // The runner and the window use the core; the socket goes last, so no later console
   // starts while this one is still closing.
   runner_.reset();
+  renderModes_.reset();
   window_.reset();
   guiLanguage_.reset();
   language_.reset();
@@ -125,6 +127,7 @@ std::optional<int> ConsoleStartup::Start() {
   //    logons of the entries that have them, the tray icon and the update check.
   window_ = std::make_unique<TfmMain>(*guiLanguage_, *core_);
   if (!window_->Start()) return 1;
+  renderModes_ = std::make_unique<RenderModes>(*window_, *core_, *guiLanguage_);
 
   // 6. The network map manager and its settings windows are created here, once the map
   //    exists (it reads the address book loaded above).

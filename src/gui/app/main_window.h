@@ -74,6 +74,8 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   void ShowPassDlg(const ConnectionPtr& record);
   // Gives a mode its window: the mode's commands and button become available.
   void RegisterMode(int code, std::function<void(const ConnectionPtr&)> start);
+  // Whether a mode has its window (RegisterMode).
+  bool HasMode(int code) const { return modeStarters_.contains(code); }
 
   // --- What tests and the demo look at.
   ConnectionListModel& Model() { return model_; }

@@ -273,7 +273,9 @@ void ScreenEncoder::EmitDifferences(std::vector<std::uint8_t>& block, const Bitm
   for (int top = 0; top < height_; top += kTile) {
     const int bottom = std::min(top + kTile, height_);
     int runStart = -1;
-    for (int left = 0; left <= width_; left += kTile) {
+    // One step past the last tile (which may be narrower than kTile) closes a run that
+    // reaches the right edge.
+    for (int left = 0; left < width_ + kTile; left += kTile) {
       bool differs = false;
       if (left < width_) {
         const int right = std::min(left + kTile, width_);

@@ -1,0 +1,260 @@
+// The remote screen window's input: keys and hot keys, the system key combinations kept from
+// the local desktop, edge scrolling, the keyboard grab, pause on minimise and the options
+// panel.
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <vector>
+
+#include "screen/render.h"
+#include "screen/render_options_panel.h"
+#include "screen/render_panel.h"
+#include "screen/render_thread.h"
+#include "screen/render_window.h"
+#include "screen/view_layout.h"
+#include "screen/virtual_keys.h"
+
+namespace qrv::gui {
+namespace {
+
+// The options panel keeps this much of the window around it.
+constexpr int kOptionsPanelMargin = 50;
+
+}  // namespace
+
+void TfmRender::OnPanelKey(QKeyEvent* event, bool press) {
+  if (FClosing || OptionsPanelShown()) return;
+  const HookCode hook = HookCodeOf(*event, press);
+  if (hook != kHookNone) {
+    HandleHookCode(hook);
+    return;
+  }
+  const std::optional<std::uint32_t> key = VirtualKeyOf(*event);
+  if (!key) return;
+  const unsigned shift = ShiftStateOf(event->modifiers());
+  if (press) {
+    FRender->KeyDownHandler(*key, shift);
+    return;
+  }
+  // Auto-repeat gives a release before every repeated press: only the last one counts.
+  if (event->isAutoRepeat()) return;
+  // A hot key's press was kept from the server, and so is its release.
+  if (std::erase(heldHotKeys_, *key) > 0) return;
+  FRender->KeyUpHandler(*key, shift);
+}
+
+void TfmRender::OnHotKey(std::uint32_t& virtualKey, unsigned shift) {
+  if (FHotkeyViewMode.Matches(virtualKey, shift)) {
+    FRednerMode = FRednerMode % kRenderModeStretch + 1;
+    SetViewMode(FRednerMode);
+  } else if (FHotkeyCAD.Matches(virtualKey, shift)) {
+    CADClock.start();
+  } else if (FHotkeyShowProperties.Matches(virtualKey, shift)) {
+    // Ctrl is down on the server: it must not stay so while the panel is open.
+    if (FConnection->FullControl) FRender->AddEvent(KeyEvent(kVkControl, kKeyRelease));
+    if (OptionsPanelShown()) {
+      CloseOptionsPanel();
+    } else {
+      ShowOptionsPanel();
+    }
+  } else if (FHotkeyPause.Matches(virtualKey, shift)) {
+    SetPaused(!Paused());
+  } else {
+    return;
+  }
+  heldHotKeys_.push_back(virtualKey);
+  virtualKey = 0;
+}
+
+void TfmRender::HandleHookCode(int code) {
+  switch (code) {
+    case kHookAltTab:
+      FRender->KeyDownHandler(kVkTab, kShiftAlt);
+      break;
+    case kHookLeftWinDown:
+      FRender->KeyDownHandler(kVkLWin, 0);
+      break;
+    case kHookLeftWinUp:
+      FRender->KeyUpHandler(kVkLWin, 0);
+      break;
+    case kHookRightWinDown:
+      FRender->KeyDownHandler(kVkLWin + 1, 0);
+      break;
+    case kHookRightWinUp:
+      FRender->KeyUpHandler(kVkLWin + 1, 0);
+      break;
+    case kHookCtrlEsc:
+      FRender->KeyDownHandler(kVkEscape, kShiftCtrl);
+      break;
+    case kHookAltEsc:
+      FRender->KeyDownHandler(kVkEscape, kShiftAlt);
+      break;
+    default:
+      break;
+  }
+}
+
+void TfmRender::EdgeScroll(const QPoint& panelPoint) {
+  if (!FConnection->FAdvMouseScroll || FConnection->RenderMode != kRenderModeNormal ||
+      !FWaitOpening)
+    return;
+  QWidget* box = sbRender->viewport();
+  QScrollBar* horizontal = sbRender->horizontalScrollBar();
+  QScrollBar* vertical = sbRender->verticalScrollBar();
+  const QPoint point = pnRender->mapTo(box, panelPoint);
+  EdgeScrollInput input;
+  input.x = point.x();
+  input.y = point.y();
+  input.boxWidth = box->width();
+  input.boxHeight = box->height();
+  input.horizontalBar = horizontal->isVisible();
+  input.verticalBar = vertical->isVisible();
+  input.scrollX = horizontal->value();
+  input.scrollY = vertical->value();
+  input.maxScrollX = horizontal->maximum();
+  input.maxScrollY = vertical->maximum();
+  input.lastX = FLastX;
+  input.lastY = FLastY;
+  const EdgeScrollStep step = qrv::EdgeScroll(input);
+  FLastX = step.lastX;
+  FLastY = step.lastY;
+  if (step.scrollByX != 0) horizontal->setValue(horizontal->value() + step.scrollByX);
+  if (step.scrollByY != 0) vertical->setValue(vertical->value() + step.scrollByY);
+  if (step.movePointer) QCursor::setPos(box->mapToGlobal(QPoint(step.pointerX, step.pointerY)));
+}
+
+void TfmRender::UpdateKeyboardGrab() {
+  // The keyboard belongs to the remote computer while this window is active and its options
+  // panel is closed: system combinations then reach the window instead of the desktop.
+  if (!FClosing && isActiveWindow() && !OptionsPanelShown() && !errorShown_) {
+    pnRender->grabKeyboard();
+  } else {
+    pnRender->releaseKeyboard();
+  }
+}
+
+void TfmRender::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow()) FRender->MouseActivateHandler();
+    UpdateKeyboardGrab();
+  } else if (event->type() == QEvent::WindowStateChange) {
+    OnWindowStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+  }
+  QWidget::changeEvent(event);
+}
+
+void TfmRender::OnWindowStateChange(Qt::WindowStates /*oldState*/) {
+  const bool minimized = (windowState() & Qt::WindowMinimized) != 0;
+  if (minimized && !wasMinimized_) {
+    wasMinimized_ = true;
+    FOldPauseState = Paused();
+    if (!FOldPauseState) SetPaused(true);
+  } else if (!minimized && wasMinimized_) {
+    wasMinimized_ = false;
+    if (!FOldPauseState && Paused()) SetPaused(false);
+  }
+}
+
+bool TfmRender::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sbRender->viewport() && event->type() == QEvent::Resize && !FClosing) {
+    // Laid out after the viewport has its size; posted so that scroll bars settle first.
+    QMetaObject::invokeMethod(this, &TfmRender::UpdateView, Qt::QueuedConnection);
+  }
+  if (watched == pnToolbarLink && event->type() == QEvent::Enter && !FSpinToolbar &&
+      FEnableToolbar) {
+    tbTools->show();
+    PositionOverlays();
+    clockCheckToolbarState.start();
+  } else if (watched == tbTools && event->type() == QEvent::Leave && !FSpinToolbar) {
+    clockCheckToolbarState.start();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// --- Pause.
+
+bool TfmRender::Paused() const {
+  return FRenderThread && FRenderThread->Paused();
+}
+
+void TfmRender::SetPaused(bool paused) {
+  if (!FRenderThread) {
+    actPause->setChecked(false);
+    return;
+  }
+  FRenderThread->SetPaused(paused);
+  actPause->setChecked(paused);
+  UpdateCaption();
+}
+
+// --- The options panel.
+
+bool TfmRender::OptionsPanelShown() const {
+  return pnOptions->isVisible();
+}
+
+void TfmRender::ShowOptionsPanel() {
+  if (OptionsPanelShown()) return;
+  FRender->FDisableInput = true;
+  pnOptions->LoadPanelOptions(*FConnection);
+  pnOptions->adjustSize();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  setMinimumSize(pnOptions->size() + frame + QSize(kOptionsPanelMargin, kOptionsPanelMargin));
+  pnOptions->show();
+  PositionOverlays();
+  pnOptions->setFocus(Qt::OtherFocusReason);
+  UpdateKeyboardGrab();
+}
+
+void TfmRender::CloseOptionsPanel() {
+  setMinimumSize(64, 64);
+  FRender->FDisableInput = false;
+  pnOptions->hide();
+  pnRender->setFocus(Qt::OtherFocusReason);
+  UpdateKeyboardGrab();
+}
+
+void TfmRender::ApplySettings() {
+  RenderOptionsPanel& panel = *pnOptions;
+  TQRVConnection& connection = *FConnection;
+  if (panel.cbBlankScreen->isChecked()) SendBlankScreenText();
+
+  const int oldColorDepth = connection.ColorDepth;
+  connection.ColorDepth = panel.ChosenColorDepth();
+  connection.FAdvMouseScroll = panel.cbAdvScroll->isChecked();
+  connection.ConstProportions = panel.cbConstProportions->isChecked();
+  actFullControl->setChecked(panel.cbFullControlCheckbox->isChecked());
+  connection.FullControl = actFullControl->isChecked();
+  connection.FChacheMode = panel.ChosenCacheMode();
+
+  connection.SetFlags(panel.ChosenFlags(connection.Flags()));
+  FRender->UpdateFlags();
+
+  connection.FDisableDnD = panel.cbDisableDnD->isChecked();
+  if (connection.ColorDepth != oldColorDepth) FRender->SetNewPixelFormat(true);
+
+  if (panel.FCPUUsageChanged || panel.tbCPUUsage->value() == 0) {
+    connection.CPUUsage = 3 - panel.tbCPUUsage->value();
+    connection.FFPS = panel.ChosenFps();
+    FRender->UpdateCPUUsage();
+    panel.FCPUUsageChanged = false;
+  }
+
+  connection.FLocalCursorMode = panel.ChosenLocalCursor();
+  connection.FRemoteCursorMode = panel.ChosenRemoteCursor();
+  pnRender->SetLocalCursorMode(connection.FLocalCursorMode, connection.FullControl);
+
+  SetViewMode(panel.ChosenRenderMode());
+
+  actLock->setChecked(panel.cbBlankScreen->isChecked() && panel.cbLockControl->isChecked());
+  SendChacheMode();
+  panel.sbClose->setVisible(connection.RenderMode == kRenderModeFullScreen);
+}
+
+void TfmRender::SendChacheMode() {
+  FRender->SendChacheMode();
+}
+
+}  // namespace qrv::gui

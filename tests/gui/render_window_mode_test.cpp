@@ -1,0 +1,83 @@
+// The main window's full-control and view-only actions against quorvane-server on loopback:
+// the entry logs on through the password dialog and its remote screen window opens on the
+// server's desktop; the actions again bring the same window to the front in the mode asked.
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/logon_dialogs.h"
+#include "console_fixture.h"
+#include "screen/render.h"
+#include "screen/render_modes.h"
+#include "screen/render_panel.h"
+#include "screen/render_thread.h"
+#include "screen/render_window.h"
+#include "server_peer.h"
+
+using qrv::ConnectionPtr;
+using qrv::gui::TfmRender;
+
+namespace {
+
+constexpr int kPatienceMs = 30000;
+
+}  // namespace
+
+class RenderWindowModeTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void FullControlOpensOneWindowPerEntry() {
+    qrv::test::ServerPeer server({"--password", "s3cret", "--screen", "800x500"});
+    QVERIFY(server.Port() != 0);
+    qrv::test::Console console;
+    qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
+      book.AddConnection(qrv::test::MakeEntry(book, "Synthetic", "127.0.0.1", server.Port()));
+    });
+    QVERIFY(console.Open());
+    auto modes = std::make_unique<qrv::gui::RenderModes>(*console.window, *console.core,
+                                                         *console.guiLanguage);
+    auto& main = *console.window;
+    main.show();
+    QVERIFY(main.HasMode(qrv::gui::kActionFullControl));
+    const ConnectionPtr entry = main.ListedEntries().at(0);
+
+    // Not logged on: the logon comes first, then the window.
+    qrv::test::AnswerNextDialog<qrv::gui::TfmPassword>([](qrv::gui::TfmPassword* dialog) {
+      QTest::keyClicks(dialog->PasswordEdit(), QStringLiteral("s3cret"));
+      dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    main.StartRemoteControl(qrv::gui::kActionFullControl, entry);
+    QTRY_VERIFY_WITH_TIMEOUT(TfmRender::Find(entry.get()) != nullptr, kPatienceMs);
+    QPointer<TfmRender> window = TfmRender::Find(entry.get());
+    QTRY_VERIFY_WITH_TIMEOUT(window->Thread()->BlocksApplied() > 2, kPatienceMs);
+    {
+      std::scoped_lock lock(window->Render().FRenderLocker);
+      QCOMPARE(window->Render().FbmpMem.Width(), 800);
+      QCOMPARE(window->Render().FbmpMem.Height(), 500);
+    }
+    QVERIFY(entry->FullControl);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Panel()->FramesPainted() > 0, kPatienceMs);
+
+    // Logged on now: view only brings the same window up, without input.
+    main.StartRemoteControl(qrv::gui::kActionViewOnly, entry);
+    QCOMPARE(TfmRender::Find(entry.get()), window.data());
+    QVERIFY(!entry->FullControl);
+    QVERIFY(!window->findChild<QAction*>(QStringLiteral("actFullControl"))->isChecked());
+
+    // The modes menu offers what the main window has windows for.
+    QAction* fileTransfer =
+        window->ModesMenu()->findChild<QAction*>(QStringLiteral("miModeFileTransfer"));
+    QVERIFY(fileTransfer != nullptr);
+    QCOMPARE(fileTransfer->isEnabled(), main.HasMode(qrv::gui::kActionFileTransfer));
+
+    // The console ending closes the window, its session first.
+    modes.reset();
+    QVERIFY(window.isNull());
+    QVERIFY(TfmRender::Find(entry.get()) == nullptr);
+  }
+};
+
+QTEST_MAIN(RenderWindowModeTest)
+#include "render_window_mode_test.moc"

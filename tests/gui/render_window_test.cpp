@@ -1,0 +1,553 @@
+// The remote screen window against the server peer's synthetic desktop on loopback: it shows
+// the picture, sends clicks and typed text, lays the picture out in each view mode, handles
+// its hot keys, pauses when minimised, reports a busy server once and closes, changes the
+// colour depth, exchanges the clipboard and builds the monitor menu. Screenshots of each view
+// mode and of the options panel go to the build tree.
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "addressbook/connection_lookup.h"
+#include "backend/server_backend.h"
+#include "lang/gui_language.h"
+#include "lang/language.h"
+#include "peer_server.h"
+#include "platform/ansi_code_page.h"
+#include "qt_test_main_thread.h"
+#include "screen/blank_screen_text_dialog.h"
+#include "screen/qt_key_map.h"
+#include "screen/render.h"
+#include "screen/render_options_panel.h"
+#include "screen/render_panel.h"
+#include "screen/render_thread.h"
+#include "screen/render_window.h"
+#include "screen/screen_handler.h"
+#include "screen/screen_sessions.h"
+#include "screen/view_layout.h"
+#include "screen/virtual_keys.h"
+#include "session/command_processor.h"
+#include "session/session_codes.h"
+#include "session_handlers.h"
+
+namespace {
+
+using qrv::gui::TfmRender;
+
+const std::filesystem::path kProgramFolder = QUORVANE_SOURCE_DIR;
+constexpr const char* kConnectionId = "{7A2C0000-0000-4000-8000-00000000F00D}";
+constexpr int kScreenWidth = 720;
+constexpr int kScreenHeight = 450;
+// A safety net only: the waits end as soon as their condition holds.
+constexpr int kPatienceMs = 30000;
+constexpr auto kPatience = std::chrono::milliseconds(kPatienceMs);
+constexpr std::uint32_t kClickMark = qrv::OpaqueRgb(0xFF, 0x20, 0x20);
+
+class NoEntries final : public qrv::IConnectionLookup {
+ public:
+  std::shared_ptr<qrv::TQRVConnection> FindByInternalId(const std::string&) const override {
+    return nullptr;
+  }
+};
+
+// Every event the server received in one session, in order.
+std::vector<qrv::TQRVEvent> AllEvents(const qrv::server::ScreenSessionState& state) {
+  std::vector<qrv::TQRVEvent> events;
+  for (const auto& block : state.eventBlocks)
+    events.insert(events.end(), block.begin(), block.end());
+  return events;
+}
+
+bool HasEvent(const qrv::server::ScreenSessionState& state, const qrv::TQRVEvent& wanted) {
+  const auto events = AllEvents(state);
+  return std::find(events.begin(), events.end(), wanted) != events.end();
+}
+
+// The message boxes of the error handling open now.
+QList<QMessageBox*> ErrorBoxes() {
+  QList<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->isVisible()) boxes.append(box);
+  }
+  return boxes;
+}
+
+}  // namespace
+
+class RenderWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A server peer with every session kind, recording its screen sessions.
+  std::unique_ptr<qrv::server::PeerServer> StartServer(std::int32_t screenAnswer = 0) {
+    qrv::server::ServerOptions options;
+    options.listenAddress = "127.0.0.1";
+    options.listenPort = 0;
+    options.screenWidth = kScreenWidth;
+    options.screenHeight = kScreenHeight;
+    options.screenAnswer = screenAnswer;
+    auto server =
+        std::make_unique<qrv::server::PeerServer>(options, qrv::server::MakeBackend(options));
+    qrv::server::RegisterSessionHandlers(*server);
+    server->Register(static_cast<std::int32_t>(qrv::SessionCode::kRemoteScreen),
+                     std::make_unique<qrv::server::ScreenHandler>(sessions_));
+    server->Logons().Bind(kConnectionId, key_);
+    server->Start();
+    return server;
+  }
+
+  qrv::ConnectionPtr NewConnection(const qrv::server::PeerServer& server) {
+    auto connection = qrv::TQRVConnection::Create(nullptr);
+    connection->Caption = "Synthetic desktop";
+    connection->PeerHost = "127.0.0.1";
+    connection->FConnectionID = kConnectionId;
+    connection->SetSecretKey(key_);
+    connection->LogedIn = true;
+    connection->Connected = true;
+    connection->FullControl = true;
+    connection->ColorDepth = 6;
+    connection->CPUUsage = 3;
+    connection->FFPS = 25;
+    connection->RenderMode = 1;
+    connection->FPort = server.Port();
+    connection->FVersion.Set({4120, 0, 1});
+    // The records live as long as the address book would keep them: a record that goes away
+    // revokes the session key every record here shares.
+    records_.push_back(connection);
+    return connection;
+  }
+
+  // Opens a window on the server and waits until it shows the server's whole picture.
+  QPointer<TfmRender> OpenWindow(const qrv::ConnectionPtr& connection) {
+    QPointer<TfmRender> window = TfmRender::Open(connection, *services_);
+    if (window == nullptr) return window;
+    window->activateWindow();
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          if (window == nullptr) return false;
+          std::scoped_lock lock(window->Render().FRenderLocker);
+          return window->Render().FbmpMem.Width() == kScreenWidth &&
+                 window->Thread()->BlocksApplied() > 2 && window->Panel()->FramesPainted() > 0;
+        },
+        kPatienceMs);
+    if (!shown && window != nullptr) {
+      std::scoped_lock lock(window->Render().FRenderLocker);
+      qWarning(
+          "the window did not show the remote picture: %d x %d, %llu blocks, %llu frames, error %d",
+          window->Render().FbmpMem.Width(), window->Render().FbmpMem.Height(),
+          static_cast<unsigned long long>(window->Thread()->BlocksApplied()),
+          static_cast<unsigned long long>(window->Panel()->FramesPainted()),
+          window->Thread()->ErrorCode());
+      const auto state = LastSession()->Snapshot();
+      qWarning("server: negotiated %d frames %llu closed %d messages %zu sessions %zu legacy %d",
+               state.negotiated, (unsigned long long)state.framesSent, state.closed,
+               state.messages.size(), sessions_->Count(), state.legacy);
+    }
+    return window;
+  }
+
+  void CloseWindow(QPointer<TfmRender>& window) {
+    if (window == nullptr) return;
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
+  }
+
+  std::shared_ptr<qrv::server::ScreenSessionRecord> LastSession() {
+    return sessions_->WaitFor(sessions_->Count() - 1, kPatience);
+  }
+
+  void SaveScreenshot(QWidget* window, const QString& name) {
+    QDir().mkpath(screenshotFolder_);
+    const QString path = screenshotFolder_ + QLatin1Char('/') + name + QStringLiteral(".png");
+    QVERIFY2(window->grab().save(path), qPrintable(path));
+  }
+
+  std::uint32_t SurfacePixel(TfmRender& window, int x, int y) {
+    std::scoped_lock lock(window.Render().FRenderLocker);
+    return window.Render().FbmpMem.Pixel(x, y);
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(language_.Start("English", 0));
+    guiLanguage_ = std::make_unique<qrv::gui::GuiLanguage>(
+        language_, [](const QString&, const QString& text) { qWarning("%s", qPrintable(text)); });
+    commands_ = std::make_unique<qrv::TCommandProcessor>(
+        mainThread_, qrv::CommandEnvironment(qrv::RouteEnvironment{lookup_, codePage_}));
+    services_ = std::make_unique<qrv::gui::RenderServices>(
+        qrv::gui::RenderServices{mainThread_,
+                                 qrv::RouteEnvironment{lookup_, codePage_},
+                                 *guiLanguage_,
+                                 nullptr,
+                                 commands_.get(),
+                                 {},
+                                 {},
+                                 {}});
+    server_ = StartServer();
+    screenshotFolder_ = QString::fromUtf8(QUORVANE_SCREENSHOT_DIR);
+  }
+
+  void cleanupTestCase() {
+    commands_.reset();
+    server_.reset();
+    mainThread_.ShutDown();
+  }
+
+  void ShowsThePictureAndTakesClicksAndText() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const auto session = LastSession();
+    QVERIFY(session != nullptr);
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("Synthetic desktop - press Ctrl+F12 for options"));
+
+    // The panel shows the surface one to one in view mode 1.
+    QCOMPARE(window->Panel()->size(), QSize(kScreenWidth, kScreenHeight));
+    QTest::mouseClick(window->Panel(), Qt::LeftButton, {}, QPoint(200, 120));
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return state.lastClick && std::abs(state.lastClick->x - 200) <= 1 &&
+                 std::abs(state.lastClick->y - 120) <= 1;
+        },
+        kPatience));
+    // The server marks the click; the next frames bring the mark to the window.
+    const qrv::server::ScenePoint click = *session->Snapshot().lastClick;
+    QTRY_COMPARE_WITH_TIMEOUT(SurfacePixel(*window, click.x - 3, click.y), kClickMark, kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->Panel()->grab().toImage().pixel(click.x - 3, click.y) == kClickMark, kPatienceMs);
+
+    const std::string typedBefore = session->Snapshot().text;  // the desktop is shared
+    QTest::keyClicks(window->Panel(), QStringLiteral("hello"));
+    QVERIFY(session->WaitUntil(
+        [&](const auto& state) { return state.text == typedBefore + "hello"; }, kPatience));
+    CloseWindow(window);
+    // Closing ends the session with its end code.
+    QVERIFY(session->WaitUntil([](const auto& state) { return state.closed; }, kPatience));
+    QVERIFY(session->Snapshot().endReceived);
+  }
+
+  void LaysThePanelOutForEachViewMode() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->LoadingBannerShown(), kPatienceMs);
+    SaveScreenshot(window, QStringLiteral("render-normal"));
+    // With the toolbar pinned above the picture, and its menus.
+    window->findChild<QAction*>(QStringLiteral("actPin"))->trigger();
+    QTRY_VERIFY(window->Toolbar()->isVisible());
+    QTRY_VERIFY(window->ScrollBox()->viewport()->rect().contains(window->Panel()->geometry()));
+    SaveScreenshot(window, QStringLiteral("render-normal-toolbar"));
+    window->findChild<QAction*>(QStringLiteral("actPin"))->trigger();
+    QTRY_VERIFY(!window->Toolbar()->isVisible());
+
+    // Mode 1 in a box larger than the picture: one to one and centred.
+    window->resize(kScreenWidth + 200, kScreenHeight + 200);
+    QTRY_COMPARE(window->Panel()->size(), QSize(kScreenWidth, kScreenHeight));
+    const QSize box = window->ScrollBox()->viewport()->size();
+    QTRY_COMPARE(window->Panel()->pos(), QPoint((box.width() - kScreenWidth + 1) / 2,
+                                                (box.height() - kScreenHeight + 1) / 2));
+
+    // Mode 1 in a box smaller than the picture: scrollable, the panel keeps its size.
+    window->resize(kScreenWidth / 2, kScreenHeight / 2);
+    QTRY_VERIFY(window->ScrollBox()->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(window->Panel()->size(), QSize(kScreenWidth, kScreenHeight));
+
+    // Mode 3: as large as the box allows with the picture's proportions, centred.
+    window->SetViewMode(qrv::kRenderModeStretch);
+    window->resize(900, 700);
+    QTRY_COMPARE(window->size(), QSize(900, 700));
+    const auto expectStretched = [&] {
+      const QSize area = window->ScrollBox()->viewport()->size();
+      qrv::ViewLayoutInput input;
+      input.renderMode = qrv::kRenderModeStretch;
+      input.bitmapWidth = kScreenWidth;
+      input.bitmapHeight = kScreenHeight;
+      input.boxWidth = area.width();
+      input.boxHeight = area.height();
+      const qrv::PanelPlacement placement = qrv::UpdateViewLayout(input);
+      return QRect(placement.left, placement.top, placement.width, placement.height);
+    };
+    QTRY_COMPARE(window->Panel()->geometry(), expectStretched());
+    QCOMPARE(window->ScrollBox()->horizontalScrollBar()->isVisible(), false);
+    const QRect stretched = window->Panel()->geometry();
+    QVERIFY(std::abs(stretched.width() * kScreenHeight - stretched.height() * kScreenWidth) <=
+            kScreenWidth);
+    SaveScreenshot(window, QStringLiteral("render-stretch"));
+
+    // Mode 2 without kept proportions: the whole box.
+    connection->ConstProportions = false;
+    window->SetViewMode(qrv::kRenderModeFullScreen);
+    QTRY_VERIFY(window->isFullScreen());
+    QTRY_COMPARE(window->Panel()->geometry(), window->ScrollBox()->viewport()->rect());
+    SaveScreenshot(window, QStringLiteral("render-full-screen"));
+
+    // The options panel over the picture, framed and centred.
+    window->ShowOptionsPanel();
+    QVERIFY(window->OptionsPanel()->isVisible());
+    QVERIFY(window->Render().FDisableInput);
+    SaveScreenshot(window, QStringLiteral("render-options-panel"));
+    window->CloseOptionsPanel();
+    QVERIFY(!window->Render().FDisableInput);
+
+    // Back to mode 3: the window leaves full screen and gets its stretched bounds again.
+    window->SetViewMode(qrv::kRenderModeStretch);
+    QTRY_VERIFY(!window->isFullScreen());
+    CloseWindow(window);
+    // The bounds of a stretched window are kept for the next one.
+    QVERIFY(connection->FWindowWidth > 0 && connection->FWindowHeight > 0);
+  }
+
+  void HotKeysActOnTheWindowAndStayLocal() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    const auto session = LastSession();
+
+    // F12 steps the view mode and never reaches the server.
+    QTest::keyClick(window->Panel(), Qt::Key_F12);
+    QCOMPARE(connection->RenderMode, qrv::kRenderModeFullScreen);
+    QTest::keyClick(window->Panel(), Qt::Key_F12);
+    QCOMPARE(connection->RenderMode, qrv::kRenderModeStretch);
+    QTest::keyClick(window->Panel(), Qt::Key_F12);
+    QCOMPARE(connection->RenderMode, qrv::kRenderModeNormal);
+    QTRY_VERIFY(!window->isFullScreen());
+
+    // Ctrl+F12 opens the options panel and lets go of Ctrl on the server.
+    QTest::keyClick(window->Panel(), Qt::Key_F12, Qt::ControlModifier);
+    QVERIFY(window->OptionsPanelShown());
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::KeyEvent(qrv::kVkControl, qrv::kKeyRelease));
+        },
+        kPatience));
+    window->CloseOptionsPanel();
+
+    // Ctrl+Alt+F12 sends Ctrl+Alt+Del a moment later, and not the keys.
+    QTest::keyClick(window->Panel(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+    // The window's timer sends it: the test's loop keeps running meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        HasEvent(session->Snapshot(), qrv::ControlEvent(qrv::kEventCtrlAltDel)), kPatienceMs);
+
+    // A key typed after the hot keys arrives; no F12 went before it.
+    const std::string typedBefore = session->Snapshot().text;  // the desktop is shared
+    QTest::keyClick(window->Panel(), Qt::Key_Q);
+    QVERIFY(session->WaitUntil([&](const auto& state) { return state.text == typedBefore + "q"; },
+                               kPatience));
+    for (const qrv::TQRVEvent& event : AllEvents(session->Snapshot())) {
+      QVERIFY2(!(event.iEventType == qrv::kEventKey && event.btVk == qrv::kVkF12),
+               "F12 reached the server");
+    }
+
+    // Alt+F4 and F10 go to the server; the window stays open.
+    QTest::keyClick(window->Panel(), Qt::Key_F4, Qt::AltModifier);
+    QTest::keyClick(window->Panel(), Qt::Key_F10);
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::KeyEvent(qrv::kVkF4, qrv::kKeyPress)) &&
+                 HasEvent(state, qrv::KeyEvent(qrv::kVkF10, qrv::kKeyPress));
+        },
+        kPatience));
+    QVERIFY(window->isVisible());
+
+    // The Windows key goes to the server as key 91, pressed and released.
+    QTest::keyClick(window->Panel(), Qt::Key_Meta);
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::KeyEvent(qrv::kVkLWin, qrv::kKeyPress)) &&
+                 HasEvent(state, qrv::KeyEvent(qrv::kVkLWin, qrv::kKeyRelease));
+        },
+        kPatience));
+    CloseWindow(window);
+  }
+
+  void MinimisingPausesAndRestoringResumes() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    const auto session = LastSession();
+    window->showMinimized();
+    QTRY_VERIFY(window->Paused());
+    QVERIFY(window->windowTitle().endsWith(QStringLiteral(" (paused)")));
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) { return state.pauseValues == std::vector<std::int32_t>{1}; },
+        kPatience));
+    window->showNormal();
+    QTRY_VERIFY(!window->Paused());
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return state.pauseValues == std::vector<std::int32_t>{1, 0};
+        },
+        kPatience));
+
+    // A session paused by the user stays paused across a minimise.
+    window->SetPaused(true);
+    window->showMinimized();
+    window->showNormal();
+    QVERIFY(window->Paused());
+    CloseWindow(window);
+  }
+
+  void ARefusingServerShowsOneMessageAndCloses_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("button");
+    QTest::newRow("busy") << int{qrv::kRenderAnswerBusy}
+                          << QStringLiteral("The server is busy. Try again later.")
+                          << int{QMessageBox::Ok};
+    // "No": the window closes without logging on again.
+    QTest::newRow("not authorised")
+        << int{qrv::kRenderAnswerNotAuthorised}
+        << QStringLiteral("You are not logged on to this server.\nLog on now?")
+        << int{QMessageBox::No};
+  }
+
+  void ARefusingServerShowsOneMessageAndCloses() {
+    QFETCH(int, answer);
+    QFETCH(QString, text);
+    QFETCH(int, button);
+    auto refusing = StartServer(answer);
+    auto connection = NewConnection(*refusing);
+    QPointer<TfmRender> window = TfmRender::Open(connection, *services_);
+    QVERIFY(window != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(ErrorBoxes().size(), 1, kPatienceMs);
+    QMessageBox* box = ErrorBoxes().front();
+    QCOMPARE(box->text(), text);
+    QTest::qWait(200);  // no second report of the same session
+    QCOMPARE(ErrorBoxes().size(), 1);
+    box->button(static_cast<QMessageBox::StandardButton>(button))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
+    QVERIFY(ErrorBoxes().isEmpty());
+  }
+
+  void OneBitColourAsksForTheFullPictureAfterTheColourEvent() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    const auto session = LastSession();
+    window->ShowOptionsPanel();
+    window->OptionsPanel()->rbColor1->setChecked(true);
+    window->ApplySettings();
+    QCOMPARE(connection->ColorDepth, 1);
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          const auto events = AllEvents(state);
+          const auto colour =
+              std::find(events.begin(), events.end(), qrv::ControlEvent(qrv::kEventColorDepth, 1));
+          return colour != events.end() &&
+                 std::find(colour, events.end(), qrv::ControlEvent(qrv::kEventFullPicture)) !=
+                     events.end();
+        },
+        kPatience));
+    window->CloseOptionsPanel();
+    CloseWindow(window);
+  }
+
+  void ClipboardTravelsBothWays() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("Grüße from the console"));
+    window->findChild<QAction*>(QStringLiteral("actSetClipboard"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(commands_->RunningCount(), std::size_t{0}, kPatienceMs);
+    clipboard->setText(QStringLiteral("something else"));
+    window->findChild<QAction*>(QStringLiteral("actGetClipboard"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), QStringLiteral("Grüße from the console"),
+                              kPatienceMs);
+
+    // A picture goes as a bitmap and comes back the same.
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(QColor(0x20, 0x80, 0xC0));
+    picture.setPixel(3, 5, qRgb(0xFF, 0x00, 0x00));
+    clipboard->setImage(picture);
+    window->findChild<QAction*>(QStringLiteral("actSetClipboard"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(commands_->RunningCount(), std::size_t{0}, kPatienceMs);
+    clipboard->setText(QStringLiteral("replaced"));
+    window->findChild<QAction*>(QStringLiteral("actGetClipboard"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!clipboard->image().isNull(), kPatienceMs);
+    QCOMPARE(clipboard->image().convertToFormat(QImage::Format_RGB32), picture);
+    CloseWindow(window);
+  }
+
+  void FollowsALanguageSwitch() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    QStringList errors;
+    guiLanguage_->SetErrorHandler(
+        [&](const QString&, const QString& text) { errors.append(text); });
+    QVERIFY(guiLanguage_->Switch("German"));
+    QCOMPARE(window->findChild<QAction*>(QStringLiteral("actOptions"))->text(),
+             QStringLiteral("Optionen"));
+    QCOMPARE(window->OptionsPanel()->pcOptions->tabText(0), QStringLiteral("Allgemein"));
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("Synthetic desktop – Optionen mit")));
+    QVERIFY(guiLanguage_->Switch("English"));
+    QCOMPARE(window->OptionsPanel()->pcOptions->tabText(0), QStringLiteral("General"));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    CloseWindow(window);
+  }
+
+  void MonitorMenuFollowsTheTwoMonitorAnswer() {
+    auto connection = NewConnection(*server_);
+    connection->FDisplayIndex = 1;
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    const auto session = LastSession();
+    QMenu* menu = window->MonitorMenu();
+    QTRY_COMPARE_WITH_TIMEOUT(menu->actions().size(), 4, kPatienceMs);
+    const QList<QAction*> items = menu->actions();
+    QCOMPARE(items[0]->text(), QStringLiteral("Entire desktop"));
+    QVERIFY(items[1]->isSeparator());
+    QCOMPARE(items[2]->text(), QStringLiteral("\\\\.\\DISPLAY1 (primary)"));
+    QCOMPARE(items[3]->text(), QStringLiteral("\\\\.\\DISPLAY2"));
+    QVERIFY(items[3]->isChecked());
+    QVERIFY(!items[0]->isChecked());
+    // The stored choice is sent once, with the first answer.
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::ControlEvent(qrv::kEventSelectMonitor, 1));
+        },
+        kPatience));
+    items[0]->trigger();
+    QCOMPARE(connection->FDisplayIndex, -1);
+    QVERIFY(items[0]->isChecked());
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::ControlEvent(qrv::kEventSelectMonitor, -1));
+        },
+        kPatience));
+    CloseWindow(window);
+  }
+
+ private:
+  qrv::Language language_{kProgramFolder};
+  std::unique_ptr<qrv::gui::GuiLanguage> guiLanguage_;
+  qrv::test::QtTestMainThread mainThread_;
+  NoEntries lookup_;
+  qrv::platform::AnsiCodePage codePage_;
+  std::unique_ptr<qrv::TCommandProcessor> commands_;
+  std::unique_ptr<qrv::gui::RenderServices> services_;
+  qrv::SessionKeyHandle key_ = qrv::SessionKey::Generate(qrv::SessionCipher::kAes256);
+  std::shared_ptr<qrv::server::ScreenSessions> sessions_ =
+      std::make_shared<qrv::server::ScreenSessions>();
+  std::unique_ptr<qrv::server::PeerServer> server_;
+  std::vector<qrv::ConnectionPtr> records_;
+  QString screenshotFolder_;
+};
+
+QTEST_MAIN(RenderWindowTest)
+#include "render_window_test.moc"
