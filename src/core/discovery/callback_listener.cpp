@@ -387,7 +387,7 @@ void CallbackListener::ServeLocalSession(TcpStream& stream) {
 
 std::shared_ptr<TQRVConnection> CallbackListener::Decide(const CallbackAnnouncement& announcement,
                                                          Decision& decision) {
-  std::shared_ptr<TQRVConnection> entry = book_.FindByInternalId(announcement.internalId);
+  std::shared_ptr<TQRVConnection> entry = book_.FindEntry(announcement.internalId);
   bool allowCallback = false;
   std::string caption;
   if (entry) {
@@ -461,11 +461,12 @@ std::vector<std::string> CallbackListener::ConnectedServers() const {
   return ids;
 }
 
-bool CallbackListener::WaitForServer(const std::string& internalId, Timeout timeout) const {
+bool CallbackListener::WaitForServer(const std::string& internalId, Timeout timeout,
+                                     bool connected) const {
   std::unique_lock lock(serversMutex_);
   return serversChanged_.wait_for(lock, timeout, [&] {
-    return std::any_of(servers_.begin(), servers_.end(),
-                       [&](const auto& s) { return s->FInternalID == internalId; });
+    return connected == std::any_of(servers_.begin(), servers_.end(),
+                                    [&](const auto& s) { return s->FInternalID == internalId; });
   });
 }
 

@@ -30,7 +30,7 @@ namespace qrv {
 class ICallbackBook {
  public:
   virtual ~ICallbackBook() = default;
-  virtual std::shared_ptr<TQRVConnection> FindByInternalId(const std::string& internalId) = 0;
+  virtual std::shared_ptr<TQRVConnection> FindEntry(const std::string& internalId) = 0;
   // CreateCallbackConnection: a new entry for the announcing server, shown to the operator;
   // null when the operator discards it. An entry returned is already in the address book.
   virtual std::shared_ptr<TQRVConnection> CreateCallbackConnection(
@@ -85,8 +85,9 @@ class CallbackListener {
 
   // The identifiers of the servers whose control connection is up.
   std::vector<std::string> ConnectedServers() const;
-  // Waits until a control connection for the identifier is up (or the timeout passes).
-  bool WaitForServer(const std::string& internalId, Timeout timeout) const;
+  // Waits until a control connection for the identifier is up (or, with connected false,
+  // gone); false when the timeout passed first.
+  bool WaitForServer(const std::string& internalId, Timeout timeout, bool connected = true) const;
 
   // Serves one accepted connection on the calling thread, as the accept loop does, with the
   // peer address given (so a test can present a connection from another host).
