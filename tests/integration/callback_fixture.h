@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/connection_lookup.h"
 #include "addressbook/password_cipher.h"
 #include "discovery/callback_listener.h"
 #include "discovery/callback_messages.h"
@@ -23,9 +24,7 @@ using namespace std::chrono_literals;
 inline constexpr auto kPatience = 30s;  // only reached when something is broken
 
 // The address book and the operator's side of the listener; safe from any thread.
-class CallbackBook final : public IConnectionLookup,
-                           public ICallbackBook,
-                           public ICallbackNotices {
+class CallbackBook final : public IConnectionLookup, public ICallbackBook, public ICallbackNotices {
  public:
   ConnectionPtr Add(const std::string& id, const std::string& host, std::uint16_t port) {
     static const auto cipher = std::make_shared<const PasswordCipher>("KEV-7");

@@ -76,9 +76,14 @@ void Relay(TcpStream& local, TcpStream& data) {
 }
 
 std::string WithoutPort(const std::string& address) {
-  // TcpSocket::PeerAddress gives the bare numeric host; a bracketed form loses its brackets.
-  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
-    return address.substr(1, address.size() - 2);
+  // "a.b.c.d:port" or "[v6]:port" as TcpSocket::PeerAddress gives it; a bare address stays.
+  if (!address.empty() && address.front() == '[') {
+    const std::size_t close = address.find(']');
+    return close == std::string::npos ? address : address.substr(1, close - 1);
+  }
+  const std::size_t colon = address.find(':');
+  if (colon != std::string::npos && address.find(':', colon + 1) == std::string::npos) {
+    return address.substr(0, colon);
   }
   return address;
 }
@@ -263,6 +268,7 @@ void CallbackListener::ServeControl(TcpStream& stream, const std::string& peerAd
       return;
     }
     servers_.push_back(server);
+    entry->FUseCallbackConnect = true;
   }
   serversChanged_.notify_all();
   try {
@@ -320,11 +326,13 @@ void CallbackListener::EndServer(const std::shared_ptr<Server>& server) {
     server->changed.wait(lock, [&] { return server->FCallBackList.empty(); });
   }
   {
+    // Cleared before the identifier is free again, so a new control connection for the
+    // entry cannot have its mark taken away by this one.
     std::scoped_lock lock(serversMutex_);
+    if (server->entry) server->entry->FUseCallbackConnect = false;
     std::erase(servers_, server);
   }
   serversChanged_.notify_all();
-  if (server->entry) server->entry->FUseCallbackConnect = false;
   if (!closing_) book_.CallbackEntriesChanged();
 }
 
