@@ -64,7 +64,8 @@ double Download(const std::shared_ptr<qrv::TQRVConnection>& entry, OneEntryBook&
   qrv::QueuedMainThread mainThread;
   qrv::platform::AnsiCodePage codePage;
   qrv::FtpSessionSetup setup{
-      texts, mainThread, {}, std::chrono::milliseconds(1000),
+      texts, mainThread,
+      {},    std::chrono::milliseconds(1000),
       {},    [](const qrv::FtpQuestion&) { return qrv::ModalResult::kYesToAll; },
       {}};
   qrv::TFTPCommandThread thread(entry, qrv::FtpCommand::kDownload,

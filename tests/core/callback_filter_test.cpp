@@ -140,3 +140,32 @@ TEST(CallbackMessagesTest, RefusesHostileAnnouncements) {
 
 }  // namespace
 }  // namespace qrv
+
+#include "addressbook/option_table.h"
+#include "discovery/callback_options.h"
+#include "temp_folder.h"
+
+namespace qrv {
+namespace {
+
+TEST(CallbackOptionsTest, TheListenerTakesItsSettingsFromTheOptions) {
+  testing::TempFolder folder;
+  OptionsStore options(folder.Path());
+  const CallbackListenerOptions defaults = CallbackListenerOptionsFrom(options);
+  EXPECT_EQ(defaults.port, 5651);
+  EXPECT_EQ(defaults.filter.type, CallbackPermissions::kBlackList);
+  EXPECT_TRUE(defaults.filter.blackList.empty());
+
+  ASSERT_TRUE(options.WriteOption(kOptCallbackPort, OptionValue(6000)));
+  ASSERT_TRUE(options.WriteOption(kOptCallbackPermissionsType, OptionValue(1)));
+  ASSERT_TRUE(options.WriteOption(kOptCallbackWhiteList, "10.0.0.1;10.0.5.9,192.168.1.1"));
+  const CallbackListenerOptions set = CallbackListenerOptionsFrom(options);
+  EXPECT_EQ(set.port, 6000);
+  EXPECT_EQ(set.filter.type, CallbackPermissions::kWhiteList);
+  EXPECT_EQ(set.filter.whiteList, (std::vector<std::string>{"10.0.0.1;10.0.5.9", "192.168.1.1"}));
+  EXPECT_FALSE(set.filter.IsCallbackAllowed("10.0.3.200"));
+  EXPECT_TRUE(set.filter.IsCallbackAllowed("10.0.3.5"));
+}
+
+}  // namespace
+}  // namespace qrv
