@@ -78,6 +78,30 @@ TEST(CallbackFilterTest, ShowsEntriesAsAnAddressOrARange) {
     EXPECT_EQ(CallbackFilterEntry::Parse(c.stored).DisplayText(), c.shown) << c.stored;
 }
 
+TEST(CallbackFilterTest, TheRangeDialogAcceptsOnlyWellFormedEntries) {
+  const struct {
+    bool single;
+    const char* first;
+    const char* last;
+    FilterEntryCheck check;
+    const char* entry;
+  } cases[] = {
+      {true, " 10.0.0.7 ", "", FilterEntryCheck::kOk, "10.0.0.7"},
+      {true, "10.0.0", "", FilterEntryCheck::kWrongIp, ""},
+      {false, "10.0.0.1", "10.0.5.9", FilterEntryCheck::kOk, "10.0.0.1;10.0.5.9"},
+      // Address order: the first octet counts most, so 9.255.255.255 is below 10.0.0.0.
+      {false, "9.255.255.255", "10.0.0.0", FilterEntryCheck::kOk, "9.255.255.255;10.0.0.0"},
+      {false, "10.0.0.9", "10.0.0.1", FilterEntryCheck::kWrongRange, ""},
+      {false, "10.0.0.9", "10.0.0.9", FilterEntryCheck::kWrongRange, ""},
+      {false, "10.0.0.9", "x", FilterEntryCheck::kWrongRange, ""},
+  };
+  for (const auto& c : cases) {
+    std::string entry;
+    EXPECT_EQ(MakeFilterEntry(c.single, c.first, c.last, entry), c.check) << c.first;
+    EXPECT_EQ(entry, c.entry) << c.first;
+  }
+}
+
 TEST(CallbackFilterTest, KnowsTheLoopbackPeers) {
   for (const char* peer : {"127.0.0.1", "127.3.2.1", "::1", "::ffff:127.0.0.1"})
     EXPECT_TRUE(IsLoopbackPeer(peer)) << peer;

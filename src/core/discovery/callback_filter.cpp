@@ -91,6 +91,20 @@ bool CallbackFilter::IsCallbackAllowed(std::string_view peerAddress) const {
   return false;
 }
 
+FilterEntryCheck MakeFilterEntry(bool single, std::string_view first, std::string_view last,
+                                 std::string& entry) {
+  const auto start = ParseIpv4(first);
+  if (single) {
+    if (!start) return FilterEntryCheck::kWrongIp;
+    entry = std::string(Trimmed(first));
+    return FilterEntryCheck::kOk;
+  }
+  const auto end = ParseIpv4(last);
+  if (!start || !end || !(*start < *end)) return FilterEntryCheck::kWrongRange;
+  entry = std::string(Trimmed(first)) + ";" + std::string(Trimmed(last));
+  return FilterEntryCheck::kOk;
+}
+
 std::string PlainPeerAddress(std::string_view address) {
   constexpr std::string_view kMapped = "::ffff:";
   if (address.size() > kMapped.size() && address.substr(0, kMapped.size()) == kMapped &&
