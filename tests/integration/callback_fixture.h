@@ -26,13 +26,16 @@ inline constexpr auto kPatience = 30s;  // only reached when something is broken
 // The address book and the operator's side of the listener; safe from any thread.
 class CallbackBook final : public IConnectionLookup, public ICallbackBook, public ICallbackNotices {
  public:
-  ConnectionPtr Add(const std::string& id, const std::string& host, std::uint16_t port) {
+  // Everything is set before the entry is published, as the listener reads it on its threads.
+  ConnectionPtr Add(const std::string& id, const std::string& host, std::uint16_t port,
+                    bool allowCallback = false) {
     static const auto cipher = std::make_shared<const PasswordCipher>("KEV-7");
     auto entry = TQRVConnection::Create(cipher);
     entry->FInternalID = id;
     entry->Caption = id;
     entry->PeerHost = host;
     entry->FPort = port;
+    entry->FAllowCallback = allowCallback;
     std::scoped_lock lock(mutex_);
     entries_[id] = entry;
     return entry;

@@ -83,8 +83,8 @@ class CallbackEndToEndTest : public test::CallbackFixture {
 
 TEST_F(CallbackEndToEndTest, EverySessionKindRunsThroughTheRelay) {
   // The entry allows callback and names the address the server connects from.
-  const auto h = book_.Add("{H}", "127.0.0.1", 1);  // nothing listens on port 1: no direct way
-  h->FAllowCallback = true;
+  // Nothing listens on port 1: there is no direct way.
+  const auto h = book_.Add("{H}", "127.0.0.1", 1, true);
   test::ServerProcess server(CallbackArguments("{H}", "pw-h"));
   ASSERT_TRUE(listener_->WaitForServer("{H}", kPatience));
   EXPECT_TRUE(h->FUseCallbackConnect);
@@ -129,8 +129,7 @@ TEST_F(CallbackEndToEndTest, EverySessionKindRunsThroughTheRelay) {
 
 TEST_F(CallbackEndToEndTest, AnAllowCallbackEntryFromAnotherAddressIsAskedForOnce) {
   // The entry's host is not where the server connects from: anyone could claim "{H}".
-  const auto h = book_.Add("{H}", "127.0.0.9", 5650);
-  h->FAllowCallback = true;
+  const auto h = book_.Add("{H}", "127.0.0.9", 5650, true);
   auto control = Control("{H}");
   const auto question = NextQuestion();
   ASSERT_TRUE(question);
@@ -141,7 +140,10 @@ TEST_F(CallbackEndToEndTest, AnAllowCallbackEntryFromAnotherAddressIsAskedForOnc
   listener_->Requests().Accept(question, false);
   EXPECT_EQ(ReadControlDecision(*control), "{H}");
   EXPECT_TRUE(h->FUseCallbackConnect);
-  EXPECT_EQ(h->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
+  {
+    const auto held = h->ScopedLock();
+    EXPECT_EQ(h->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
+  }
   EXPECT_EQ(book_.Size(), 1u);
 
   // The accepted address is remembered: the same identifier again is accepted unasked, and
@@ -223,8 +225,7 @@ TEST_F(CallbackEndToEndTest, TheFilterDecidesWhoMayConnectBack) {
 }
 
 TEST_F(CallbackEndToEndTest, OnlyLocalSessionsAreRelayed) {
-  const auto h = book_.Add("{H}", "127.0.0.1", 5650);
-  h->FAllowCallback = true;
+  const auto h = book_.Add("{H}", "127.0.0.1", 5650, true);
   auto control = Control("{H}");
   ASSERT_EQ(ReadControlDecision(*control), "{H}");
   const std::vector<HopLine> hops = {{"{C}", "127.0.0.1", 5650, ""}};
