@@ -4,12 +4,17 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <QSignalSpy>
 #include "addressbook/option_table.h"
 #include "console_fixture.h"
+
 #include "discovery/callback_filter_dialog.h"
+#include "discovery/callback_module.h"
 #include "discovery/callback_notify_window.h"
 #include "discovery/callback_options_page.h"
 #include "discovery/callback_range_dialog.h"
+#include "platform/tcp_socket.h"
+#include "server_peer.h"
 #include "shell_fixture.h"
 
 using qrv::CallbackAnnouncement;
@@ -56,6 +61,52 @@ class CallbackWindowsTest : public QObject {
     QCOMPARE(static_cast<int>(result.answer),
              static_cast<int>(answer == 1 ? CallbackAnswer::kAccepted : CallbackAnswer::kRejected));
     QCOMPARE(result.createNewConnection, created);
+  }
+
+  // A server unknown to the address book connects back; the operator accepts it in the
+  // request window and confirms the new entry's dialog; the server is then connected.
+  void AnUnknownServerIsAcceptedThroughTheRequestWindow() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    std::uint16_t port = 0;
+    {
+      qrv::platform::TcpListener probe;  // a free loopback port for the listener
+      probe.Listen("127.0.0.1", 0);
+      port = probe.Port();
+    }
+    QVERIFY(console.core->Options().WriteOption(qrv::kOptUseCallback, qrv::OptionValue(true)));
+    QVERIFY(
+        console.core->Options().WriteOption(qrv::kOptCallbackPort, qrv::OptionValue(int{port})));
+    qrv::gui::TdmCallback module(*console.core, *console.guiLanguage, console.window.get(),
+                                 "127.0.0.1");
+    QSignalSpy queued(&module, &qrv::gui::TdmCallback::requestQueued);
+    QSignalSpy changed(&module, &qrv::gui::TdmCallback::entriesChanged);
+    QVERIFY(module.Restart());
+    qrv::test::ServerPeer server({"--password", "pw", "--internal-id", "{NEW SERVER}", "--callback",
+                                  "127.0.0.1:" + std::to_string(port)});
+    QVERIFY(server.Port() != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(queued.count(), 1, 30000);
+    module.ShowNextRequest();
+    const auto windows = module.RequestWindows();
+    QCOMPARE(windows.size(), std::size_t{1});
+    QVERIFY(windows[0]->isVisible());
+    QVERIFY(!windows[0]->CreateNewConnection()->isEnabled());
+    QString shownCaption;
+    module.editNewConnection = [&](const qrv::ConnectionPtr& record) {
+      shownCaption = QString::fromStdString(record->Caption);
+      return true;  // the connection dialog's OK
+    };
+    QTest::mouseClick(windows[0]->AcceptButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!module.Listener().ConnectedServers().empty(), 30000);
+    const auto entry =
+        console.core->Book().FindByInternalId(module.Listener().ConnectedServers().front());
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->PeerHost, std::string("127.0.0.1"));
+    QCOMPARE(shownCaption, QStringLiteral("--"));
+    QVERIFY(entry->FUseCallbackConnect);
+    QTRY_VERIFY(changed.count() > 0);
+    server.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->FUseCallbackConnect, 30000);
   }
 
   void TheRangeDialogRefusesWhatTheFilterCannotUse() {

@@ -102,6 +102,11 @@ std::uint16_t CallbackListener::Port() const {
   return listener_ ? listener_->Port() : 0;
 }
 
+void CallbackListener::SetOptions(CallbackListenerOptions options) {
+  std::scoped_lock lock(filterMutex_);
+  options_ = std::move(options);
+}
+
 void CallbackListener::SetFilter(CallbackFilter filter) {
   std::scoped_lock lock(filterMutex_);
   options_.filter = std::move(filter);

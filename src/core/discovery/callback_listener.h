@@ -78,6 +78,8 @@ class CallbackListener {
   std::uint16_t Port() const;
   bool Listening() const { return listening_; }
 
+  // New settings for the next StartCallback (the port and filter from the options).
+  void SetOptions(CallbackListenerOptions options);
   // The filter may change while listening (the options dialog); new connections use it.
   void SetFilter(CallbackFilter filter);
 
