@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/uid.h"
 #include "base/error.h"
+#include "callback_client.h"
 #include "peer_server.h"
 #include "platform/ntlm_security.h"
 #include "platform/termination_signal.h"
@@ -44,7 +46,18 @@ int main(int argc, char* argv[]) {
   std::printf("quorvane-server listening on %s%s%s:%u\n", ipv6 ? "[" : "", address.c_str(),
               ipv6 ? "]" : "", static_cast<unsigned>(server.Port()));
   std::fflush(stdout);
+  std::unique_ptr<qrv::server::CallbackClient> callback;
+  if (!parsed.options->callbackHost.empty()) {
+    const std::string internalId =
+        parsed.options->internalId.empty() ? qrv::GenerateUID() : parsed.options->internalId;
+    callback = std::make_unique<qrv::server::CallbackClient>(
+        server, parsed.options->callbackHost, parsed.options->callbackPort, internalId,
+        std::vector<std::string>{"quorvane-server", "Internal ID: " + internalId,
+                                 "Listening on port " + std::to_string(server.Port())});
+    callback->Start();
+  }
   qrv::platform::WaitForTerminationRequest();
+  if (callback) callback->Stop();
   server.Stop();
   return 0;
 }

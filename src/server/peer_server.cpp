@@ -80,8 +80,13 @@ void PeerServer::Serve(Connection& connection) {
                          codePage_};
   std::string outcome;
   try {
-    outcome =
-        InjectFault(FaultPoint::kAccept, stream) ? "fault injected after accept" : Route(context);
+    if (InjectFault(FaultPoint::kAccept, stream)) {
+      outcome = "fault injected after accept";
+    } else if (connection.callbackHops) {
+      outcome = RouteCallback(context, *connection.callbackHops);
+    } else {
+      outcome = Route(context);
+    }
   } catch (const Error& error) {
     outcome = std::string(ErrorKindName(error.Kind())) + ": " + error.what();
   }
@@ -103,6 +108,22 @@ std::string PeerServer::Route(SessionContext& context) {
   }
   // Route 4 is spoken to the console's callback listener, never to a server.
   return "refused: route code 4 is not served here";
+}
+
+void PeerServer::AdoptCallbackSession(std::unique_ptr<TcpStream> stream,
+                                      std::vector<HopLine> hops) {
+  ReapFinished();
+  std::scoped_lock lock(connectionsMutex_);
+  if (stopping_) return;
+  Connection& connection = connections_.emplace_back();
+  connection.stream = std::move(stream);
+  connection.callbackHops = std::move(hops);
+  connection.thread = std::thread([this, &connection] { Serve(connection); });
+}
+
+std::string PeerServer::RouteCallback(SessionContext& context, const std::vector<HopLine>& hops) {
+  if (hops.size() <= 1) return "callback: " + Dispatch(context);
+  return "callback, cascade: " + ForwardCascade(context, hops);
 }
 
 std::string PeerServer::Dispatch(SessionContext& context) {

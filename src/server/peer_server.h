@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "backend/server_backend.h"
 #include "logon_registry.h"
@@ -16,6 +18,7 @@
 #include "platform/tcp_socket.h"
 #include "server_log.h"
 #include "server_options.h"
+#include "session/route_prologue.h"
 #include "session_context.h"
 
 namespace qrv::server {
@@ -38,17 +41,26 @@ class PeerServer {
   void Stop();
 
   LogonRegistry& Logons() { return logons_; }
+  const platform::AnsiCodePage& CodePage() const { return codePage_; }
+  void Log(const std::string& line) { log_.Line(line); }
+
+  // Serves a session that arrived over a callback data connection: the hop list came with
+  // the listener's request; a single line is this server itself, more lines are forwarded
+  // as a cascade whose last hop is this server.
+  void AdoptCallbackSession(std::unique_ptr<TcpStream> stream, std::vector<HopLine> hops);
 
  private:
   struct Connection {
     std::unique_ptr<TcpStream> stream;
     std::thread thread;
     std::atomic<bool> finished{false};
+    std::optional<std::vector<HopLine>> callbackHops;  // a session relayed by callback
   };
 
   void AcceptLoop();
   void Serve(Connection& connection);
   std::string Route(SessionContext& context);
+  std::string RouteCallback(SessionContext& context, const std::vector<HopLine>& hops);
   std::string Dispatch(SessionContext& context);
   // Carries out an injected fault; true when the session must end here.
   bool InjectFault(FaultPoint point, TcpStream& stream);

@@ -29,6 +29,8 @@ constexpr const char* kUsage =
     "  --no-version-marker     answer a logon with the status alone, without the marker\n"
     "                          777 and the versions, as older servers do\n"
     "  --internal-id ID        the server's identifier (default: a new one each start)\n"
+    "  --callback HOST:PORT    connect back to the console's callback listener there and\n"
+    "                          serve the sessions it relays\n"
     "  --backend NAME          what the sessions work on: synthetic (default)\n"
     "  --root DIR              serve the files of DIR to file-transfer sessions, shown as\n"
     "                          the drive C:\\ (nothing outside DIR is ever reached)\n"
@@ -55,6 +57,20 @@ template <typename T>
 bool ParseNumber(const std::string& text, T& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseCallback(const std::string& text, ServerOptions& options) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  std::uint16_t port = 0;
+  if (host.empty() || !ParseNumber(text.substr(colon + 1), port) || port == 0) return false;
+  options.callbackHost = host;
+  options.callbackPort = port;
+  return true;
 }
 
 bool ParseListen(const std::string& text, ServerOptions& options) {
@@ -131,6 +147,8 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
            options.securityLevel <= 3;
     } else if (arg == "--version") {
       ok = ParseNumber(value, options.serverVersion) && options.serverVersion > 0;
+    } else if (arg == "--callback") {
+      ok = ParseCallback(value, options);
     } else if (arg == "--internal-id") {
       options.internalId = value;
     } else if (arg == "--backend") {

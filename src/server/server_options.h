@@ -26,9 +26,12 @@ struct ServerOptions {
   // status comes alone, as older servers answer.
   bool versionMarker = true;
   std::string internalId;  // empty: a fresh one per start
+  // Callback mode: the console's callback listener to connect back to (empty: none).
+  std::string callbackHost;
+  std::uint16_t callbackPort = 0;
   std::string backend = "synthetic";
-  std::string fileRoot;     // the folder file-transfer sessions serve; empty: none
-  bool posixPaths = false;  // present it as "/" instead of the drive "C:\"
+  std::string fileRoot;       // the folder file-transfer sessions serve; empty: none
+  bool posixPaths = false;    // present it as "/" instead of the drive "C:\"
   std::string journalPath;    // where requested actions are recorded; empty: nowhere
   std::string upgradeFolder;  // where upgrade sessions store files; empty: upgrades refused
   FaultPlan faults;

@@ -462,3 +462,24 @@ TEST(KeepDamagedFileTest, MovesTheFileAsideUnderATimestampedName) {
 
 }  // namespace
 }  // namespace qrv
+
+namespace qrv {
+namespace {
+
+TEST(AddressBookCallbackAddressesTest, WrittenOnlyWhenAcceptedAndReadBack) {
+  auto record = TQRVConnection::Create(Cipher());
+  std::string plain;
+  AppendConnectionElement(plain, *record);
+  EXPECT_EQ(plain.find("callback_addresses"), std::string::npos);
+
+  record->FCallbackAddresses = {"10.0.0.7", "192.168.1.20"};
+  std::string xml;
+  AppendConnectionElement(xml, *record);
+  EXPECT_NE(xml.find("<callback_addresses>10.0.0.7,192.168.1.20</callback_addresses></connection>"),
+            std::string::npos);
+  const auto read = ReadOne("<callback_addresses>10.0.0.7,192.168.1.20</callback_addresses>");
+  EXPECT_EQ(read->FCallbackAddresses, record->FCallbackAddresses);
+}
+
+}  // namespace
+}  // namespace qrv

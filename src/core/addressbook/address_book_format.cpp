@@ -239,6 +239,8 @@ void AppendEscaped(std::string& xml, std::string_view text, bool attribute) {
 
 }  // namespace
 
+constexpr const char* kCallbackAddressesElement = "callback_addresses";
+
 std::span<const std::string_view> ConnectionElementNames() noexcept {
   return kFieldNames;
 }
@@ -262,6 +264,9 @@ std::shared_ptr<TQRVConnection> ReadConnectionElement(
   }
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (found[i]) kConnectionFields[i].read(*record, found[i].child_value());
+  }
+  if (const pugi::xml_node addresses = element.child(kCallbackAddressesElement)) {
+    record->FCallbackAddresses = FromCommaText(addresses.child_value());
   }
   if (record->FInternalID.empty()) record->FInternalID = GenerateUID();
   // The video overlay bit describes a session, never a stored entry.
@@ -292,6 +297,17 @@ void AppendConnectionElement(std::string& xml, const TQRVConnection& record) {
     AppendEscaped(xml, text, false);
     xml += "</";
     xml += field.name;
+    xml += '>';
+  }
+  // The addresses whose callback the operator accepted for the entry. Written only when there
+  // are some, so entries that never called back keep exactly the elements they always had.
+  if (!record.FCallbackAddresses.empty()) {
+    xml += '<';
+    xml += kCallbackAddressesElement;
+    xml += '>';
+    AppendEscaped(xml, ToCommaText(record.FCallbackAddresses), false);
+    xml += "</";
+    xml += kCallbackAddressesElement;
     xml += '>';
   }
   xml += "</connection>";

@@ -149,11 +149,14 @@ class TQRVConnection : public std::enable_shared_from_this<TQRVConnection> {
   int FFPS = 0;                      // frame rate asked of the server, 1 to 25 ("fps")
   std::atomic<bool> FUseCallbackConnect{false};  // reachable only through its callback
   bool FAllowCallback = false;                   // "allow_callback"
-  std::atomic<bool> FPing{false};                // the last ICMP echo was answered
-  std::string FCascadeHost;    // FInternalID of the entry that relays ("CascadeHost")
-  std::string FDomainList;     // comma text ("DomainList")
-  std::string FLoginList;      // comma text ("LoginList")
-  std::string FParentGroupId;  // group holding the entry; empty = top level
+  // The addresses whose callback the operator accepted for this entry: with FAllowCallback,
+  // a later callback from one of them is accepted without asking ("callback_addresses").
+  std::vector<std::string> FCallbackAddresses;
+  std::atomic<bool> FPing{false};  // the last ICMP echo was answered
+  std::string FCascadeHost;        // FInternalID of the entry that relays ("CascadeHost")
+  std::string FDomainList;         // comma text ("DomainList")
+  std::string FLoginList;          // comma text ("LoginList")
+  std::string FParentGroupId;      // group holding the entry; empty = top level
   std::vector<std::string> FBlankScreenList;  // ";"-delimited as "blank_screen_text"
   int FQRVServerVersion = 0;                  // from the last logon
   int FProtocolVersion = 0;                   // from the last logon

@@ -1,0 +1,198 @@
+// The callback listener's windows: the request window answers the queued decision, the range
+// dialog refuses what the filter cannot use, the filter dialog writes both lists on OK only,
+// and the options page reports when the listener must start again.
+#include <QMessageBox>
+#include <QTest>
+
+#include <QSignalSpy>
+#include "addressbook/option_table.h"
+#include "console_fixture.h"
+
+#include "discovery/callback_filter_dialog.h"
+#include "discovery/callback_module.h"
+#include "discovery/callback_notify_window.h"
+#include "discovery/callback_options_page.h"
+#include "discovery/callback_range_dialog.h"
+#include "platform/tcp_socket.h"
+#include "server_peer.h"
+#include "shell_fixture.h"
+
+using qrv::CallbackAnnouncement;
+using qrv::CallbackAnswer;
+using qrv::CallbackRequest;
+using qrv::CallbackRequestQueue;
+
+class CallbackWindowsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void TheRequestWindowAnswersTheDecision_data() {
+    QTest::addColumn<bool>("entryMatched");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("createNew");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("accept, bind to the entry") << true << true << false << 1 << false;
+    QTest::newRow("accept as a new entry") << true << true << true << 1 << true;
+    QTest::newRow("no entry: always a new one") << false << true << false << 1 << true;
+    QTest::newRow("cancel") << true << false << false << 2 << false;
+  }
+  void TheRequestWindowAnswersTheDecision() {
+    QFETCH(bool, entryMatched);
+    QFETCH(bool, accept);
+    QFETCH(bool, createNew);
+    QFETCH(int, answer);
+    QFETCH(bool, created);
+    qrv::test::ShellFixture shell;
+    QVERIFY(shell.started);
+    CallbackRequestQueue queue;
+    auto request = std::make_shared<CallbackRequest>(
+        CallbackAnnouncement{"10.0.0.7", "{S}", {"Server one", "Floor 2"}}, entryMatched);
+    QVERIFY(queue.Add(request));
+    auto* window = new qrv::gui::TfmCallbackNotify(*shell.guiLanguage, queue, request);
+    QCOMPARE(window->Message()->toPlainText(), QStringLiteral("Server one\nFloor 2"));
+    QCOMPARE(window->CreateNewConnection()->isEnabled(), entryMatched);
+    if (window->CreateNewConnection()->isEnabled())
+      window->CreateNewConnection()->setChecked(createNew);
+    window->show();
+    QTest::mouseClick(accept ? window->AcceptButton() : window->CancelButton(), Qt::LeftButton);
+    QVERIFY(!queue.Contains(request));
+    const qrv::CallbackDecisionResult result = queue.WaitForAnswer(request);
+    QCOMPARE(static_cast<int>(result.answer),
+             static_cast<int>(answer == 1 ? CallbackAnswer::kAccepted : CallbackAnswer::kRejected));
+    QCOMPARE(result.createNewConnection, created);
+  }
+
+  // A server unknown to the address book connects back; the operator accepts it in the
+  // request window and confirms the new entry's dialog; the server is then connected.
+  void AnUnknownServerIsAcceptedThroughTheRequestWindow() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    std::uint16_t port = 0;
+    {
+      qrv::platform::TcpListener probe;  // a free loopback port for the listener
+      probe.Listen("127.0.0.1", 0);
+      port = probe.Port();
+    }
+    QVERIFY(console.core->Options().WriteOption(qrv::kOptUseCallback, qrv::OptionValue(true)));
+    QVERIFY(
+        console.core->Options().WriteOption(qrv::kOptCallbackPort, qrv::OptionValue(int{port})));
+    qrv::gui::TdmCallback module(*console.core, *console.guiLanguage, console.window.get(),
+                                 "127.0.0.1");
+    QSignalSpy queued(&module, &qrv::gui::TdmCallback::requestQueued);
+    QSignalSpy changed(&module, &qrv::gui::TdmCallback::entriesChanged);
+    QVERIFY(module.Restart());
+    qrv::test::ServerPeer server({"--password", "pw", "--internal-id", "{NEW SERVER}", "--callback",
+                                  "127.0.0.1:" + std::to_string(port)});
+    QVERIFY(server.Port() != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(queued.count(), 1, 30000);
+    module.ShowNextRequest();
+    const auto windows = module.RequestWindows();
+    QCOMPARE(windows.size(), std::size_t{1});
+    QVERIFY(windows[0]->isVisible());
+    QVERIFY(!windows[0]->CreateNewConnection()->isEnabled());
+    QString shownCaption;
+    module.editNewConnection = [&](const qrv::ConnectionPtr& record) {
+      shownCaption = QString::fromStdString(record->Caption);
+      return true;  // the connection dialog's OK
+    };
+    QTest::mouseClick(windows[0]->AcceptButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!module.Listener().ConnectedServers().empty(), 30000);
+    const auto entry =
+        console.core->Book().FindByInternalId(module.Listener().ConnectedServers().front());
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->PeerHost, std::string("127.0.0.1"));
+    QCOMPARE(shownCaption, QStringLiteral("--"));
+    QVERIFY(entry->FUseCallbackConnect);
+    QTRY_VERIFY(changed.count() > 0);
+    server.Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->FUseCallbackConnect, 30000);
+  }
+
+  void TheRangeDialogRefusesWhatTheFilterCannotUse() {
+    qrv::test::ShellFixture shell;
+    QVERIFY(shell.started);
+    qrv::gui::TfmCallbackIPRange dialog(*shell.guiLanguage, QStringLiteral("10.0.0.1;10.0.5.9"));
+    QVERIFY(dialog.IpRange()->isChecked());
+    QCOMPARE(dialog.RangeBegin()->text(), QStringLiteral("10.0.0.1"));
+    dialog.RangeBegin()->setText(QStringLiteral("10.0.9.1"));
+    QString warning;
+    qrv::test::AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+      warning = box->text();
+      box->accept();
+    });
+    dialog.show();
+    dialog.accept();
+    QCOMPARE(warning, shell.guiLanguage->Text("fm_callback_ip_range_wrong_range"));
+    QVERIFY(dialog.isVisible());
+    dialog.FillRangeEnd();
+    QCOMPARE(dialog.RangeEnd()->text(), QStringLiteral("10.0.9.255"));
+    dialog.accept();
+    QCOMPARE(dialog.Entry(), QStringLiteral("10.0.9.1;10.0.9.255"));
+
+    qrv::gui::TfmCallbackIPRange single(*shell.guiLanguage, QStringLiteral("192.168.1.4"));
+    QVERIFY(single.SingleIp()->isChecked());
+    single.Address()->setText(QStringLiteral("192.168.1"));
+    qrv::test::AnswerNextDialog<QMessageBox>([&](QMessageBox* box) {
+      warning = box->text();
+      box->accept();
+    });
+    single.show();
+    single.accept();
+    QCOMPARE(warning, shell.guiLanguage->Text("fm_callback_ip_range_wrong_ip"));
+  }
+
+  void TheFilterDialogWritesBothListsOnOkOnly() {
+    qrv::test::ShellFixture shell;
+    QVERIFY(shell.started);
+    QVERIFY(shell.options->WriteOption(
+        qrv::kOptCallbackBlackList, qrv::OptionValue(std::string("10.0.0.1;10.0.5.9,10.1.1.1"))));
+    for (const bool ok : {false, true}) {
+      qrv::gui::TfmCallbackPermissions dialog(*shell.guiLanguage, *shell.options, false);
+      QCOMPARE(dialog.Tabs()->currentIndex(), 0);
+      QCOMPARE(dialog.BlackList()->item(0)->text(), QStringLiteral("10.0.0.1 ... 10.0.5.9"));
+      dialog.editEntry = [](const QString&) {
+        return std::optional<QString>(QStringLiteral("8.8.8.8"));
+      };
+      dialog.BlackList()->setCurrentRow(0);
+      dialog.DeleteEntry();
+      QCOMPARE(dialog.BlackList()->currentRow(), 0);  // the selection stays in place
+      dialog.Tabs()->setCurrentIndex(1);
+      dialog.AddEntry();
+      if (ok) {
+        dialog.accept();
+      } else {
+        dialog.reject();
+      }
+    }
+    QCOMPARE(shell.options->ReadText(qrv::kOptCallbackBlackList), std::string("10.1.1.1"));
+    QCOMPARE(shell.options->ReadText(qrv::kOptCallbackWhiteList), std::string("8.8.8.8"));
+  }
+
+  void TheOptionsPageReportsWhenTheListenerMustRestart() {
+    qrv::test::ShellFixture shell;
+    QVERIFY(shell.started);
+    qrv::gui::CallbackOptionsPage page(*shell.guiLanguage, *shell.options);
+    page.Load(*shell.options);
+    QCOMPARE(page.Port()->value(), 5651);
+    QVERIFY(page.AllowEveryone()->isChecked());
+    QVERIFY2(!page.Store(*shell.options), "nothing changed");
+    page.DenyEveryone()->setChecked(true);
+    page.Port()->setValue(6100);
+    QVERIFY(page.Store(*shell.options));
+    QCOMPARE(shell.options->ReadInt(qrv::kOptCallbackPort), 6100);
+    QCOMPARE(shell.options->ReadInt(qrv::kOptCallbackPermissionsType), 1);
+    // An edited list counts as a change too, and the page shows the list of its type.
+    page.editFilter = [&](bool whiteList) {
+      return whiteList && shell.options->WriteOption(qrv::kOptCallbackWhiteList,
+                                                     qrv::OptionValue(std::string("1.2.3.4")));
+    };
+    page.EditButton()->click();
+    QCOMPARE(page.FilterList()->count(), 1);
+    QCOMPARE(page.FilterList()->item(0)->text(), QStringLiteral("1.2.3.4"));
+    QVERIFY(page.Store(*shell.options));
+  }
+};
+
+QTEST_MAIN(CallbackWindowsTest)
+#include "callback_windows_test.moc"
