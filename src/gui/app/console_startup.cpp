@@ -16,13 +16,18 @@
 #include "app/single_instance.h"
 #include "base/error.h"
 #include "base/log.h"
+#include "discovery/callback_module.h"
+#include "discovery/callback_options_page.h"
 #include "lang/gui_language.h"
 #include "lang/language.h"
 #include "lang/locale_language_id.h"
+#include "options/options_dialog.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
 #include "screen/render_modes.h"
 #include "shell/error_report.h"
+#include "shell/main_window_shell.h"
+#include "shell/tray_controller.h"
 #include "startup/command_line.h"
 
 namespace qrv::gui {
@@ -53,6 +58,7 @@ ConsoleStartup::~ConsoleStartup() {
   // The runner and the window use the core; the socket goes last, so no later console
   // starts while this one is still closing.
   runner_.reset();
+  callback_.reset();
   renderModes_.reset();
   window_.reset();
   guiLanguage_.reset();
@@ -132,8 +138,10 @@ std::optional<int> ConsoleStartup::Start() {
   // 6. The network map manager and its settings windows are created here, once the map
   //    exists (it reads the address book loaded above).
 
-  // 7. The callback listener is started here, once it exists: servers that cannot be
-  //    reached directly connect to it.
+  // 7. The callback listener: servers that cannot be reached directly connect to it. It
+  //    runs only while the options allow callbacks; its page in the options dialog starts or
+  //    stops it again.
+  StartCallbackListener();
 
   // 8. The hand-over receiver: command lines of later consoles run like our own.
   runner_ = std::make_unique<CommandLineRunner>(*window_, *core_);
@@ -176,6 +184,31 @@ int RunConsole(int argc, char* argv[]) {
   ConsoleStartup startup(std::move(settings));
   if (const std::optional<int> status = startup.Start()) return *status;
   return QApplication::exec();
+}
+
+void ConsoleStartup::StartCallbackListener() {
+  callback_ = std::make_unique<TdmCallback>(*core_, *guiLanguage_, window_.get());
+  TfmMain* window = window_.get();
+  TdmCallback* callback = callback_.get();
+  MainWindowShell* shell = window->Shell();
+  shell->addOptionsPages = [this](TfmOptions& dialog) {
+    dialog.AddPage(new CallbackOptionsPage(*guiLanguage_, core_->Options(), &dialog),
+                   QStringLiteral("Callback"));
+  };
+  shell->optionsApplied = [callback](const OptionsChanges& changes) {
+    if (changes.addedPages) callback->Restart();
+  };
+  QObject::connect(callback, &TdmCallback::entriesChanged, window,
+                   [window] { window->UpdateAvatars(); });
+  QObject::connect(callback, &TdmCallback::requestQueued, window,
+                   [shell](const QString& title, const QString& text) {
+                     shell->Tray().ShowNotice(title, text);
+                   });
+  QObject::connect(callback, &TdmCallback::acceptedAutomatically, window,
+                   [shell](const QString& title, const QString& text) {
+                     shell->Tray().ShowNotice(title, text);
+                   });
+  callback->Restart();
 }
 
 }  // namespace qrv::gui

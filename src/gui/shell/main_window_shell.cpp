@@ -144,6 +144,7 @@ void MainWindowShell::OnOptions() {
   if (dialog.exec() != QDialog::Accepted) return;
   const OptionsChanges& changes = dialog.Changes();
   ApplyOptions(changes.grouping, changes.tray, changes.thumbnails);
+  if (optionsApplied) optionsApplied(changes);
 }
 
 void MainWindowShell::ApplyOptions(bool grouping, bool tray, bool thumbnails) {

@@ -19,6 +19,7 @@ class ConsoleCore;
 class GuiLanguage;
 class TfmMain;
 class TfmOptions;
+struct OptionsChanges;
 
 class MainWindowShell : public QObject {
   Q_OBJECT
@@ -40,6 +41,8 @@ class MainWindowShell : public QObject {
 
   // Features add their pages to the options dialog here (the callback listener's page).
   std::function<void(TfmOptions&)> addOptionsPages;
+  // Features apply what their pages changed (the listener restarts).
+  std::function<void(const OptionsChanges&)> optionsApplied;
 
   // --- Commands.
   void OnOptions();

@@ -99,4 +99,8 @@ void TrayController::SetTexts(const QString& restoreAll, const QString& minimize
   RebuildMenu();
 }
 
+void TrayController::ShowNotice(const QString& title, const QString& text) {
+  if (tray_ != nullptr && tray_->isVisible()) tray_->showMessage(title, text);
+}
+
 }  // namespace qrv::gui

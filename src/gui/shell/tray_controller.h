@@ -29,6 +29,8 @@ class TrayController : public QObject {
 
   // A feature window minimised to the tray; it is listed while it exists.
   void AddWindow(QWidget* window);
+  // A balloon message from the tray icon, when the icon is shown.
+  void ShowNotice(const QString& title, const QString& text);
   // The windows still listed, oldest first.
   std::vector<QWidget*> Windows() const;
 
