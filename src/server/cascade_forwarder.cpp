@@ -1,34 +1,13 @@
 // Cascade forwarding.
 #include "cascade_forwarder.h"
 
-#include <array>
-#include <thread>
-
 #include "base/error.h"
 #include "session/proof_texts.h"
 #include "wire/base64_digest.h"
 #include "wire/block_cipher.h"
+#include "wire/stream_relay.h"
 
 namespace qrv::server {
-namespace {
-
-// Copies until the source ends, then shuts both connections down so the other direction's
-// blocked read returns too.
-void Pump(TcpStream& from, TcpStream& to) {
-  std::array<std::uint8_t, 64 * 1024> buffer;
-  try {
-    for (;;) {
-      const std::size_t got = from.ReadSome(buffer);
-      to.WriteAll(std::span(buffer).first(got));
-    }
-  } catch (const Error&) {
-    // Either side closed or failed: the session is over.
-  }
-  from.Stop();
-  to.Stop();
-}
-
-}  // namespace
 
 std::string CheckHopProof(const HopLine& ownLine, const LogonRegistry& logons) {
   const SessionKeyHandle key = logons.Find(ownLine.connectionId);
@@ -56,12 +35,7 @@ std::string ForwardCascade(SessionContext& context, const std::vector<HopLine>& 
   if (prologue.route == RouteCode::kDirect) prologue.hops.clear();
   WriteRoutePrologue(upstream, prologue, context.codePage);
 
-  // Relayed sessions may stay quiet for long (a screen session with nothing changing).
-  context.stream.SetReadTimeout(kNoTimeout);
-  upstream.SetReadTimeout(kNoTimeout);
-  std::thread back([&] { Pump(upstream, context.stream); });
-  Pump(context.stream, upstream);
-  back.join();
+  RelayStreams(context.stream, upstream);
   return "forwarded to " + next.host + ":" + std::to_string(next.port);
 }
 

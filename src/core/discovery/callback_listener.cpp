@@ -3,13 +3,13 @@
 #include "discovery/callback_listener.h"
 
 #include <algorithm>
-#include <array>
 #include <future>
 
 #include "base/error.h"
 #include "base/log.h"
 #include "discovery/callback_messages.h"
 #include "session/route_prologue.h"
+#include "wire/stream_relay.h"
 #include "wire/wire_units.h"
 
 namespace qrv {
@@ -47,33 +47,6 @@ struct CallbackListener::Decision {
 };
 
 namespace {
-
-// Copies until the source ends, then shuts both connections down so that the other
-// direction's blocked read returns too.
-void Pump(TcpStream& from, TcpStream& to) {
-  std::array<std::uint8_t, 64 * 1024> buffer;
-  try {
-    for (;;) {
-      const std::size_t got = from.ReadSome(buffer);
-      to.WriteAll(std::span(buffer).first(got));
-    }
-  } catch (const Error&) {
-    // Either side closed or failed: the session is over.
-  }
-  from.Stop();
-  to.Stop();
-}
-
-// Moves bytes both ways as soon as they arrive, until either side closes. The bytes on the
-// wire are the same as a relay that polls each side in turn would move.
-void Relay(TcpStream& local, TcpStream& data) {
-  // Relayed sessions may stay quiet for long (a screen session with nothing changing).
-  local.SetReadTimeout(kNoTimeout);
-  data.SetReadTimeout(kNoTimeout);
-  std::thread back([&] { Pump(data, local); });
-  Pump(local, data);
-  back.join();
-}
 
 std::string WithoutPort(const std::string& address) {
   // "a.b.c.d:port" or "[v6]:port" as TcpSocket::PeerAddress gives it; a bare address stays.
@@ -385,7 +358,9 @@ void CallbackListener::ServeLocalSession(TcpStream& stream) {
     request->FNeedInputContext = false;
     request->FProxy_Data_First = false;
   }
-  if (data) Relay(stream, *data);
+  // Bytes move both ways as soon as they arrive, until either side closes: the same bytes
+  // a relay polling each side in turn would move.
+  if (data) RelayStreams(stream, *data);
 
   std::unique_lock lock(server->FCS);
   request->Fms_Proxy = ByteBuffer();
