@@ -70,8 +70,11 @@ TEST(PrivateFolderTest, OpenOrMissingRuntimeFolderFallsBackToOurOwn) {
     EXPECT_TRUE(IsPrivateFolder(*folder));
   }
 
-  // A folder of ours left open is narrowed; one that is a link is refused.
+  // A folder of ours left open is narrowed; one that is a link is refused. The runtime
+  // folder of the session running the test is left alone: only the fallback is touched.
+  ScopedVariable noRuntime("XDG_RUNTIME_DIR", "");
   const fs::path own = *PrivateRuntimeFolder();
+  ASSERT_EQ(own.parent_path(), temp.Path());
   fs::permissions(own, fs::perms::all, fs::perm_options::replace);
   EXPECT_EQ(PrivateRuntimeFolder(), own);
   EXPECT_TRUE(IsPrivateFolder(own));
