@@ -20,12 +20,12 @@
 #include <memory>
 
 #include "addressbook/connection_lookup.h"
+#include "app/qt_main_thread.h"
 #include "backend/server_backend.h"
 #include "lang/gui_language.h"
 #include "lang/language.h"
 #include "peer_server.h"
 #include "platform/ansi_code_page.h"
-#include "qt_test_main_thread.h"
 #include "screen/blank_screen_text_dialog.h"
 #include "screen/qt_key_map.h"
 #include "screen/render.h"
@@ -536,7 +536,7 @@ class RenderWindowTest : public QObject {
  private:
   qrv::Language language_{kProgramFolder};
   std::unique_ptr<qrv::gui::GuiLanguage> guiLanguage_;
-  qrv::test::QtTestMainThread mainThread_;
+  qrv::gui::QtMainThread mainThread_;
   NoEntries lookup_;
   qrv::platform::AnsiCodePage codePage_;
   std::unique_ptr<qrv::TCommandProcessor> commands_;
