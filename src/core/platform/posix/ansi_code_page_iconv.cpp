@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/utf8_sequence.h"
 #include "platform/ansi_code_page.h"
 
 namespace qrv::platform {
@@ -95,37 +96,6 @@ class Conversion {
   std::size_t used_ = 0;
 };
 
-// Length of the well-formed UTF-8 sequence at the start of text, or 0 when it is malformed
-// (bad lead byte, truncated, over-long, a surrogate or beyond U+10FFFF). The same rules
-// decide what counts as one character when it must be replaced by "?".
-std::size_t Utf8SequenceLength(std::string_view text, char32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  char32_t minimum = 0;
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
-}
-
 // Windows code page 1252 leaves five bytes without a character, yet its converter maps
 // them to the C1 controls of the same value (0x81 <-> U+0081 and so on), so any byte survives
 // a round trip through text. The system converter rejects them; we map them as Windows does
@@ -168,7 +138,7 @@ std::string AnsiCodePage::FromUtf8(std::string_view utf8) const {
     // Stopped at a character the code page lacks, or at bytes that are not UTF-8 (a truncated
     // last sequence is reported as EINVAL): one "?" per character, or per bad byte.
     char32_t codePoint = 0;
-    const std::size_t length = Utf8SequenceLength(utf8, codePoint);
+    const std::size_t length = Utf8SequenceLength(utf8, &codePoint);
     if (length != 0 && is1252 && IsUndefined1252Byte(codePoint)) {
       const char byte = static_cast<char>(codePoint);
       conversion.Put(std::string_view(&byte, 1));
