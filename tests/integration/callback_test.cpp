@@ -232,7 +232,13 @@ TEST_F(CallbackEndToEndTest, OnlyLocalSessionsAreRelayed) {
   for (const char* from : {"192.0.2.7", "127.0.0.1"}) {
     SCOPED_TRACE(from);
     InjectedPeer peer(*listener_, from);
-    WriteRoutePrologue(peer.Client(), {RouteCode::kCallback, "{H}", hops}, codePage_);
+    try {
+      WriteRoutePrologue(peer.Client(), {RouteCode::kCallback, "{H}", hops}, codePage_);
+    } catch (const Error& error) {
+      // The listener refuses a request from the network as soon as it has read its kind, so
+      // the rest of the request may meet a closed connection.
+      ASSERT_FALSE(IsLoopbackPeer(from)) << error.what();
+    }
     SendInteger(*control, kCallbackPoll);
     const auto announced = ReadPollAnswer(*control);
     if (IsLoopbackPeer(from)) {

@@ -67,8 +67,13 @@ TEST(ServerPeerTest, ClosesSessionsItDoesNotServe) {
   client.Connect(server.Host(), server.Port());
   WriteRoutePrologue(client, {RouteCode::kDirect, "", {}}, kCodePage);
   SendInteger(client, static_cast<std::int32_t>(SessionCode::kTelnet));
-  SendLine(client, "{CONNECTION}");
-  EXPECT_EQ(ErrorKindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+  // The server may close as soon as it has read the session code, so the rest of the request
+  // can meet the closed connection too.
+  EXPECT_EQ(ErrorKindOf([&] {
+              SendLine(client, "{CONNECTION}");
+              ReceiveInteger(client);
+            }),
+            ErrorKind::kConnectionClosed);
   EXPECT_EQ(server.Stop(), 0);
 }
 
@@ -77,8 +82,11 @@ TEST(ServerPeerTest, RefusesAPrologueItDoesNotKnow) {
   TcpStream client;
   client.Connect(server.Host(), server.Port());
   SendInteger(client, 7);  // not the prologue marker
-  SendInteger(client, 2);
-  EXPECT_EQ(ErrorKindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+  EXPECT_EQ(ErrorKindOf([&] {
+              SendInteger(client, 2);
+              ReceiveInteger(client);
+            }),
+            ErrorKind::kConnectionClosed);
 }
 
 TEST(ServerPeerTest, InjectsGarbageAfterThePrologue) {
