@@ -413,6 +413,30 @@ class StartupTest : public QObject {
     QVERIFY(errors.isEmpty());
   }
 
+  // Each data folder is an address book of its own: consoles on different folders run side
+  // by side, and the same folder spelled another way still meets its console.
+  void ConsolesOnOtherDataFoldersRunSideBySide() {
+    qrv::test::ShellFixture shell;
+    auto start = [&](const fs::path& data) {
+      auto startup = std::make_unique<ConsoleStartup>(qrv::gui::StartupSettings{
+          "/opt/quorvane",
+          {"--data-dir", data.string(), "--program-dir", qrv::test::kProgramFolder.string()},
+          [](const QString&, const QString&) {}});
+      const std::optional<int> ended = startup->Start();
+      return std::make_pair(std::move(startup), ended);
+    };
+    fs::create_directories(shell.root.Path() / "office");
+    auto [office, officeEnded] = start(shell.root.Path() / "office");
+    QCOMPARE(officeEnded, std::nullopt);
+    auto [lab, labEnded] = start(shell.root.Path() / "lab");
+    QCOMPARE(labEnded, std::nullopt);
+    QVERIFY(lab->Window() != nullptr);
+    QVERIFY(office->Instance()->SocketPath() != lab->Instance()->SocketPath());
+    auto [again, againEnded] = start(shell.root.Path() / "lab" / ".." / "office" / "");
+    QCOMPARE(againEnded, std::optional<int>(0));
+    QVERIFY(again->Window() == nullptr);
+  }
+
   void SecondConsoleWithoutParametersRestoresTheFirst() {
     qrv::test::ShellFixture shell;
     ObservedConsole observed(1);

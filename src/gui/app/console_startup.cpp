@@ -91,9 +91,22 @@ std::optional<int> ConsoleStartup::Start() {
     return 0;
   }
 
-  // 2. One console per user: a later one hands its command line to the running one.
+  // 2. The data folder and the program folder.
+  std::filesystem::path dataFolder;
+  std::filesystem::path programFolder;
+  try {
+    dataFolder = platform::DataFolder(PathOf(options->dataFolder));
+    programFolder = platform::ProgramFolder(PathOf(options->programFolder));
+  } catch (const Error& failure) {
+    ShowError(QString::fromStdString(failure.what()));
+    return 1;
+  }
+
+  // 3. One console per user and data folder: a later one hands its command line to the
+  //    running one.
   if (const std::optional<std::filesystem::path> folder = platform::PrivateRuntimeFolder(&error)) {
-    instance_ = std::make_unique<SingleInstance>(*folder);
+    instance_ =
+        std::make_unique<SingleInstance>(*folder, SingleInstance::SocketNameFor(dataFolder));
     const SingleInstance::Claim claim = instance_->ClaimOrHandOver(
         settings_.programPath,
         HandOverParameters(options->parameters, QDir::currentPath().toStdString()));
@@ -103,17 +116,6 @@ std::optional<int> ConsoleStartup::Start() {
           "single instance: " + instance_->Problem().toStdString() + "; running without it");
   } else {
     Log(LogLevel::kWarning, "single instance: " + error + "; running without it");
-  }
-
-  // 3. The data folder and the program folder.
-  std::filesystem::path dataFolder;
-  std::filesystem::path programFolder;
-  try {
-    dataFolder = platform::DataFolder(PathOf(options->dataFolder));
-    programFolder = platform::ProgramFolder(PathOf(options->programFolder));
-  } catch (const Error& failure) {
-    ShowError(QString::fromStdString(failure.what()));
-    return 1;
   }
 
   // 4. The options, the connection manager and the language named by option 43.

@@ -1,9 +1,11 @@
 // The single-instance socket and the hand-over of command lines.
 #include "app/single_instance.h"
 
+#include <QCryptographicHash>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <cstdint>
+#include <system_error>
 
 #include "startup/command_line.h"
 
@@ -34,8 +36,20 @@ std::uint32_t ReadLength(const QByteArray& bytes) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(std::filesystem::path folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {
+std::string SingleInstance::SocketNameFor(const std::filesystem::path& dataFolder) {
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(dataFolder, error);
+  if (error) canonical = std::filesystem::absolute(dataFolder).lexically_normal();
+  if (!canonical.has_filename()) canonical = canonical.parent_path();  // "folder/" is "folder"
+  // A short mark of the path keeps the socket's full path within the system's limit.
+  const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(canonical.string()),
+                                                     QCryptographicHash::Sha256);
+  return std::string(kSocketName) + "-" + digest.left(8).toHex().toStdString();
+}
+
+SingleInstance::SingleInstance(std::filesystem::path folder, std::string socketName,
+                               QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), socketName_(std::move(socketName)) {
   // The folder is private already; the socket's own rights say the same.
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
@@ -46,14 +60,14 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::SocketPath() const {
-  return PathText(folder_ / kSocketName);
+  return PathText(folder_ / socketName_);
 }
 
 SingleInstance::Claim SingleInstance::ClaimOrHandOver(const std::string& programPath,
                                                       const std::vector<std::string>& parameters,
                                                       std::chrono::milliseconds patience) {
   const int patienceMs = static_cast<int>(patience.count());
-  QLockFile lock(PathText(folder_ / (std::string(kSocketName) + ".lock")));
+  QLockFile lock(PathText(folder_ / (socketName_ + ".lock")));
   if (!lock.tryLock(patienceMs)) {
     problem_ = QStringLiteral("cannot lock ") + lock.fileName();
     return Claim::kAlone;

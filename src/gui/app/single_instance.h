@@ -1,6 +1,8 @@
-// One console per user: the first console listens on a local socket in a folder only its
-// user can open; a later console of the same user hands its command line over that socket
-// and ends. Consoles of other users have folders of their own and never meet this one.
+// One console per user and data folder: the first console listens on a local socket in a
+// folder only its user can open; a later console of the same user on the same data folder
+// hands its command line over that socket and ends. Consoles of other users have folders of
+// their own, and consoles on other data folders (other address books) sockets of their own,
+// so neither ever meets this one.
 #pragma once
 
 #include <QLocalServer>
@@ -18,7 +20,7 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  // The socket's name inside the folder.
+  // The socket's name inside the folder, before the data folder's mark.
   static constexpr const char* kSocketName = "quorvane-console";
   // A hand-over larger than this is no command line; the connection is dropped.
   static constexpr qint64 kMaxHandOverBytes = 1 << 20;
@@ -29,8 +31,13 @@ class SingleInstance : public QObject {
     kAlone,       // no private folder or socket: this console runs without the check
   };
 
+  // The socket's name for consoles on this data folder: the same for every spelling of the
+  // folder's path.
+  static std::string SocketNameFor(const std::filesystem::path& dataFolder);
+
   // folder must be private to the user (see platform::PrivateRuntimeFolder).
-  explicit SingleInstance(std::filesystem::path folder, QObject* parent = nullptr);
+  explicit SingleInstance(std::filesystem::path folder, std::string socketName = kSocketName,
+                          QObject* parent = nullptr);
   ~SingleInstance() override;
 
   // Before any window opens. Hands the parameters to the running console, or takes the
@@ -52,6 +59,7 @@ class SingleInstance : public QObject {
   void Deliver(const QByteArray& message);
 
   std::filesystem::path folder_;
+  std::string socketName_;
   QLocalServer server_;
   std::function<void(const std::vector<std::string>&)> receiver_;
   std::vector<std::vector<std::string>> waiting_;
