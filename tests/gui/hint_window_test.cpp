@@ -189,6 +189,86 @@ class HintWindowTest : public QObject {
     QVERIFY(!shell.options->ReadBool(qrv::kOptHintWindowFull));
   }
 
+  // Collapsing the actions panel takes FExpandedHeight less the header less 6 pixels off the
+  // panel group and the window; expanding gives it back. Each state change moves the sizes
+  // once, however often it is asked for, and a second round moves by the same amount.
+  void ActionsPanelMovesByItsAmount() {
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    FakeMainWindow main;
+    QPointer<TfmHintWindow> window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(window->ActionsExpanded());
+    QWidget* group = window->ActionsGroup();
+    const int header = window->ActionsHeader()->height();
+    QCOMPARE(group->height(), window->ExpandedHeight());
+    const int amount = window->ExpandedHeight() - header - 6;
+    QVERIFY(amount > 0);
+    QCOMPARE(window->ActionsResizeAmount(), amount);
+    const int windowHeight = window->height();
+    const int groupHeight = group->height();
+
+    struct Step {
+      bool expanded;
+      int window;
+      int group;
+    };
+    const Step steps[] = {
+        {false, windowHeight - amount, groupHeight - amount},
+        {false, windowHeight - amount, groupHeight - amount},
+        {true, windowHeight, groupHeight},
+        {true, windowHeight, groupHeight},
+        {false, windowHeight - amount, groupHeight - amount},
+        {true, windowHeight, groupHeight},
+    };
+    for (const Step& step : steps) {
+      window->SetActionsExpanded(step.expanded);
+      QCOMPARE(window->ActionsExpanded(), step.expanded);
+      QTRY_COMPARE(window->height(), step.window);
+      QTRY_COMPARE(group->height(), step.group);
+      QCOMPARE(window->ActionsHeader()->height(), header);
+    }
+    // The header's own button does the same.
+    window->ActionsHeader()->click();
+    QVERIFY(!window->ActionsExpanded());
+    QTRY_COMPARE(window->height(), windowHeight - amount);
+    window->close();
+  }
+
+  // Expanding grows the window by the amount, unless the group's larger minimum already
+  // made it grow: a window at its smallest is grown by its layout and must not grow twice; a
+  // little taller, the layout grows it part of the way and the window the rest; taller still,
+  // the window grows itself.
+  void ExpandingGrowsTheWindowOnce_data() {
+    QTest::addColumn<double>("extraOfAmount");  // height above the smallest, in amounts
+    QTest::newRow("at its smallest: the layout grows it") << 0.0;
+    QTest::newRow("a little taller: both grow it") << 0.5;
+    QTest::newRow("taller: the window grows itself") << 1.5;
+  }
+  void ExpandingGrowsTheWindowOnce() {
+    QFETCH(double, extraOfAmount);
+    qrv::test::ShellFixture shell;
+    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    FakeMainWindow main;
+    QPointer<TfmHintWindow> window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+    QTRY_VERIFY(window->isVisible());
+    const int amount = window->ActionsResizeAmount();
+    const int extra = static_cast<int>(extraOfAmount * amount);
+    const int start = window->minimumHeight() + extra;
+    window->resize(window->width(), start);
+    QTRY_COMPARE(window->height(), start);
+    window->SetActionsExpanded(false);
+    QTRY_COMPARE(window->height(), start - amount);
+    QCOMPARE(window->minimumHeight(), start - extra - amount);
+    window->SetActionsExpanded(true);
+    QTRY_COMPARE(window->height(), start);
+    QCoreApplication::processEvents();  // nothing posted grows it a second time
+    QCOMPARE(window->height(), start);
+    window->close();
+  }
+
   // The controller opens hints only for logged-on entries with option 29 on, keeps one
   // unpinned hint at a time, and hands a picture to every hint of the entry.
   void ControllerRules() {

@@ -1,6 +1,6 @@
 // The main window's shell as a user meets it: options taking effect at once, hint windows
 // over logged-on rows, desktop shortcuts of the selection, the tray menu, and the layout
-// kept across runs.
+// kept across runs; the tray's texts and the windows waiting in it.
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +11,7 @@
 #include "shell/main_window_shell.h"
 #include "shell/panel_layout.h"
 #include "shell/tray_controller.h"
+#include "shell/tray_minimizer.h"
 #include "shell_fixture.h"
 #include "wire/base64_digest.h"
 
@@ -168,6 +169,90 @@ class MainWindowShellTest : public QObject {
     QVERIFY(first->isMinimized() && third->isMinimized());
     tray.RestoreAll();
     QVERIFY(!first->isMinimized() && !third->isMinimized());
+  }
+
+  // The tray menu's own items follow a language switch, as the main window's texts do.
+  void TrayTextsFollowTheLanguage() {
+    qrv::test::ShellFixture shell;
+    qrv::test::Console console;
+    QVERIFY(OpenWithEntry(console));
+    QMenu* menu = console.window->Shell()->Tray().Menu();
+    const auto texts = [menu] {
+      QStringList items;
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) items << action->text();
+      return items;
+    };
+    const QStringList english({QStringLiteral("Restore all"), QStringLiteral("Minimize all"),
+                               QStringLiteral("Show the main window"), QStringLiteral("Exit")});
+    QCOMPARE(texts(), english);
+    QVERIFY(console.guiLanguage->Switch("German"));
+    QCOMPARE(
+        texts(),
+        QStringList({QStringLiteral("Alle wiederherstellen"), QStringLiteral("Alle minimieren"),
+                     QStringLiteral("Hauptfenster zeigen"), QStringLiteral("Beenden")}));
+    QVERIFY(console.guiLanguage->Switch("English"));
+    QCOMPARE(texts(), english);
+  }
+
+  // A feature window minimised while the console lives in the tray goes there: hidden and
+  // listed. Without the icon, or without a tray on the desktop, it minimises as usual. Once
+  // closed it leaves the list and is not listed again.
+  void MinimisedWindowGoesToTheTray_data() {
+    QTest::addColumn<bool>("iconOn");
+    QTest::addColumn<bool>("trayOnDesktop");
+    QTest::addColumn<bool>("toTray");
+    QTest::newRow("icon on, tray on the desktop") << true << true << true;
+    QTest::newRow("icon off") << false << true << false;
+    QTest::newRow("no tray on the desktop") << true << false << false;
+  }
+  void MinimisedWindowGoesToTheTray() {
+    QFETCH(bool, iconOn);
+    QFETCH(bool, trayOnDesktop);
+    QFETCH(bool, toTray);
+    qrv::test::ShellFixture shell;
+    qrv::gui::TrayController tray(*shell.options, QIcon());
+    tray.trayAvailable = [trayOnDesktop] { return trayOnDesktop; };
+    tray.SetVisible(iconOn);
+    QWidget window;
+    auto* minimizer = new qrv::gui::TrayMinimizer(window, &tray);
+    window.show();
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    QVERIFY(window.isMinimized());
+    QCOMPARE(window.isHidden(), toTray);
+    QCOMPARE(minimizer->InTray(), toTray);
+    QCOMPARE(tray.Windows().size(), std::size_t(toTray ? 1 : 0));
+
+    qrv::gui::RestoreWindow(&window);
+    QVERIFY(window.isVisible());
+    minimizer->WindowClosed();
+    QVERIFY(tray.Windows().empty());
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    QVERIFY(!window.isHidden());
+    QVERIFY(tray.Windows().empty());
+  }
+
+  // Switching the tray off in the options brings back the windows waiting in it: nothing
+  // else could reach them.
+  void TrayOffBringsWindowsBack() {
+    qrv::test::ShellFixture shell;
+    qrv::test::Console console;
+    QVERIFY(OpenWithEntry(console));
+    qrv::gui::TrayController& tray = console.window->Shell()->Tray();
+    tray.trayAvailable = [] { return true; };
+    QVERIFY(tray.TakesWindows());  // option 61 is on from the start
+    QWidget feature;
+    new qrv::gui::TrayMinimizer(feature, &tray);
+    feature.show();
+    feature.showMinimized();
+    QTRY_VERIFY(feature.isHidden());
+    console.core->Options().WriteOption(qrv::kOptUseTray, qrv::OptionValue(false));
+    console.window->Shell()->ApplyOptions(false, true, false);
+    QVERIFY(!tray.TakesWindows());
+    QVERIFY(feature.isVisible());
+    QVERIFY(!feature.isMinimized());
   }
 };
 

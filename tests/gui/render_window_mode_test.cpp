@@ -1,6 +1,7 @@
 // The main window's full-control and view-only actions against quorvane-server on loopback:
 // the entry logs on through the password dialog and its remote screen window opens on the
-// server's desktop; the actions again bring the same window to the front in the mode asked.
+// server's desktop; the actions again bring the same window to the front in the mode asked,
+// also from the tray.
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include "screen/render_thread.h"
 #include "screen/render_window.h"
 #include "server_peer.h"
+#include "shell/main_window_shell.h"
+#include "shell/tray_controller.h"
 
 using qrv::ConnectionPtr;
 using qrv::gui::TfmRender;
@@ -65,6 +68,18 @@ class RenderWindowModeTest : public QObject {
     QCOMPARE(TfmRender::Find(entry.get()), window.data());
     QVERIFY(!entry->FullControl);
     QVERIFY(!window->findChild<QAction*>(QStringLiteral("actFullControl"))->isChecked());
+
+    // With the console in the tray, the minimised window waits in the main window's tray
+    // menu; the mode asked again brings it back from there.
+    qrv::gui::TrayController& tray = main.Shell()->Tray();
+    tray.trayAvailable = [] { return true; };
+    tray.SetVisible(true);
+    window->showMinimized();
+    QTRY_VERIFY(window->isHidden());
+    QCOMPARE(tray.Windows(), std::vector<QWidget*>({window.data()}));
+    main.StartRemoteControl(qrv::gui::kActionViewOnly, entry);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
 
     // The modes menu offers what the main window has windows for.
     QAction* fileTransfer =

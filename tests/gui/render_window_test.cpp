@@ -1,8 +1,8 @@
 // The remote screen window against the server peer's synthetic desktop on loopback: it shows
 // the picture, sends clicks and typed text, lays the picture out in each view mode, handles
-// its hot keys, pauses when minimised, reports a busy server once and closes, changes the
-// colour depth, exchanges the clipboard and builds the monitor menu. Screenshots of each view
-// mode and of the options panel go to the build tree.
+// its hot keys, pauses when minimised, waits in the tray, reports a busy server once and
+// closes, changes the colour depth, exchanges the clipboard and builds the monitor menu.
+// Screenshots of each view mode and of the options panel go to the build tree.
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "addressbook/connection_lookup.h"
+#include "addressbook/options_store.h"
 #include "app/qt_main_thread.h"
 #include "backend/server_backend.h"
 #include "lang/gui_language.h"
@@ -40,6 +41,8 @@
 #include "session/command_processor.h"
 #include "session/session_codes.h"
 #include "session_handlers.h"
+#include "shell/tray_controller.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -194,7 +197,8 @@ class RenderWindowTest : public QObject {
                                  commands_.get(),
                                  {},
                                  {},
-                                 {}});
+                                 {},
+                                 nullptr});
     server_ = StartServer();
     screenshotFolder_ = QString::fromUtf8(QUORVANE_SCREENSHOT_DIR);
   }
@@ -399,6 +403,50 @@ class RenderWindowTest : public QObject {
     window->showNormal();
     QVERIFY(window->Paused());
     CloseWindow(window);
+  }
+
+  // With the console in the tray, a minimised window waits in the tray menu (paused, like
+  // any minimised session); "Restore all", "Minimize all" and its own menu item act on it,
+  // and closing takes it off the list at once.
+  void MinimisedToTheTrayAndBack() {
+    qrv::testing::TempFolder folder;
+    qrv::OptionsStore options(folder.Path());
+    qrv::gui::TrayController tray(options, QIcon());
+    tray.trayAvailable = [] { return true; };
+    tray.SetVisible(true);
+    services_->tray = &tray;
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    services_->tray = nullptr;
+    QVERIFY(window != nullptr);
+    QVERIFY(tray.Windows().empty());  // listed from its first minimise on
+
+    window->showMinimized();
+    QTRY_VERIFY(window->isHidden());
+    QCOMPARE(tray.Windows(), std::vector<QWidget*>({window.data()}));
+    QTRY_VERIFY(window->Paused());
+    tray.RebuildMenu();
+    QCOMPARE(tray.Menu()->actions().first()->text(), window->windowTitle());
+
+    tray.RestoreAll();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    QTRY_VERIFY(!window->Paused());
+    QCOMPARE(tray.Windows().size(), std::size_t(1));  // still listed
+
+    tray.MinimizeAll();
+    QTRY_VERIFY(window->isHidden());
+    QVERIFY(window->isMinimized());
+    tray.RebuildMenu();
+    tray.Menu()->actions().first()->trigger();
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(!window->Paused());
+
+    window->close();
+    QVERIFY(tray.Windows().empty());
+    tray.RebuildMenu();
+    QCOMPARE(tray.Menu()->actions().first()->text(), QStringLiteral("Restore all"));
+    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
   }
 
   void ARefusingServerShowsOneMessageAndCloses_data() {

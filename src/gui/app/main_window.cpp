@@ -361,6 +361,7 @@ void TfmMain::AcceptLanguage() {
   }
   for (const char* name : {"actShowMap", "actMapAddLayer", "actUpdateOutdated"})
     actions_[name]->setToolTip(notAvailable);
+  if (shell_ != nullptr) shell_->AcceptLanguage();
   UpdateStatusLine();
 }
 

@@ -56,8 +56,8 @@ TfmHintWindow* HintController::ShowFor(const ConnectionPtr& record, QPoint point
   const QScreen* screen = QGuiApplication::screenAt(pointer);
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  window->adjustSize();
-  window->move(HintPlacement(pointer, area, window->sizeHint()));
+  // The window has its first size from its creation.
+  window->move(HintPlacement(pointer, area, window->size()));
   windows_.emplace_back(window);
   return window;
 }

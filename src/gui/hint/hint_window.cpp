@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "addressbook/options_store.h"
@@ -60,6 +61,7 @@ TfmHintWindow::TfmHintWindow(GuiLanguage& language, OptionsStore& options, Conne
   ApplyWindowStyle();
   CreateControls();
   AcceptLanguage();
+  TakeExpandedSizes();
 
   showTimer_.setSingleShot(true);
   imageTimer_.setSingleShot(true);
@@ -123,7 +125,15 @@ void TfmHintWindow::CreateControls() {
   connect(lbRefresh_, &QLabel::linkActivated, this, &TfmHintWindow::RequestPicture);
   layout->addWidget(lbRefresh_);
 
-  cpActionsHeader_ = new QToolButton(this);
+  // The panel group holds the collapsible actions panel: its header and, when expanded,
+  // the buttons below it.
+  cpgActions_ = new QWidget(this);
+  cpgActions_->setObjectName(QStringLiteral("cpgActions"));
+  auto* group = new QVBoxLayout(cpgActions_);
+  group->setContentsMargins(0, 0, 0, 0);
+  group->setSpacing(0);
+
+  cpActionsHeader_ = new QToolButton(cpgActions_);
   cpActionsHeader_->setObjectName(QStringLiteral("cpActionsHeader"));
   cpActionsHeader_->setText(QStringLiteral("Actions"));
   cpActionsHeader_->setCheckable(true);
@@ -132,9 +142,9 @@ void TfmHintWindow::CreateControls() {
   cpActionsHeader_->setArrowType(Qt::DownArrow);
   cpActionsHeader_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(cpActionsHeader_, &QToolButton::toggled, this, &TfmHintWindow::SetActionsExpanded);
-  layout->addWidget(cpActionsHeader_);
+  group->addWidget(cpActionsHeader_);
 
-  cpActions_ = new QWidget(this);
+  cpActions_ = new QWidget(cpgActions_);
   cpActions_->setObjectName(QStringLiteral("cpActions"));
   auto* grid = new QGridLayout(cpActions_);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +170,19 @@ void TfmHintWindow::CreateControls() {
   refreshRow->addWidget(lbPeriod);
   refreshRow->addWidget(seRefresh_);
   grid->addLayout(refreshRow, (index + 1) / 2, 0, 1, 2);
-  layout->addWidget(cpActions_);
+  group->addWidget(cpActions_);
+  group->addStretch(1);
+  layout->addWidget(cpgActions_);
+}
+
+void TfmHintWindow::TakeExpandedSizes() {
+  // The header keeps its height, so that collapsing and expanding move by the same amount.
+  headerHeight_ = cpActionsHeader_->sizeHint().height();
+  cpActionsHeader_->setFixedHeight(headerHeight_);
+  FExpandedHeight = headerHeight_ + cpActions_->sizeHint().height();
+  groupHeight_ = FExpandedHeight;
+  cpgActions_->setFixedHeight(groupHeight_);
+  resize(sizeHint());
 }
 
 void TfmHintWindow::AcceptLanguage() {
@@ -258,16 +280,33 @@ void TfmHintWindow::ApplyWindowStyle() {
 }
 
 bool TfmHintWindow::ActionsExpanded() const {
-  return cpActionsHeader_->isChecked();
+  return actionsExpanded_;
+}
+
+int TfmHintWindow::ActionsResizeAmount() const {
+  // A panel too small to give up anything leaves the sizes alone rather than growing the
+  // window on collapse.
+  return std::max(0, FExpandedHeight - headerHeight_ - kActionsGroupSlack);
 }
 
 void TfmHintWindow::SetActionsExpanded(bool expanded) {
   if (cpActionsHeader_->isChecked() != expanded) cpActionsHeader_->setChecked(expanded);
   cpActionsHeader_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-  if (cpActions_->isVisible() == expanded && isVisible()) return;
+  if (expanded == actionsExpanded_) return;
+  actionsExpanded_ = expanded;
+  const int amount = ActionsResizeAmount();
+  const int before = height();
   cpActions_->setVisible(expanded);
-  // The window grows and shrinks with the panel.
-  adjustSize();
+  groupHeight_ += expanded ? amount : -amount;
+  cpgActions_->setFixedHeight(groupHeight_);
+  // The window's minimum follows the group now: a smaller one lets the window shrink, a
+  // larger one may already have made the window grow.
+  layout()->activate();
+  if (!expanded) {
+    resize(width(), before - amount);
+  } else if (height() < before + amount) {
+    resize(width(), before + amount);
+  }
 }
 
 void TfmHintWindow::closeEvent(QCloseEvent* event) {

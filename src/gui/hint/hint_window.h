@@ -48,6 +48,8 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
   static constexpr int kRefreshStep = 5;
   // Opacity of the unpinned window, out of 255.
   static constexpr int kOpacity = 200;
+  // What the panel group keeps of the actions panel's body when collapsed, in pixels.
+  static constexpr int kActionsGroupSlack = 6;
 
   // The window deletes itself when closed.
   TfmHintWindow(GuiLanguage& language, OptionsStore& options, ConnectionPtr record,
@@ -59,7 +61,14 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
   bool Sticked() const { return FSticked; }
   void SetSticked(bool sticked);
   bool ActionsExpanded() const;
+  // Collapsing shrinks the panel group and the window by the resize amount; expanding grows
+  // the group by it, and the window to its height before plus the amount where the group's
+  // larger minimum has not already made it that tall.
   void SetActionsExpanded(bool expanded);
+  // The actions panel's height when expanded, taken at creation.
+  int ExpandedHeight() const { return FExpandedHeight; }
+  // FExpandedHeight less the panel header's height less kActionsGroupSlack (never negative).
+  int ActionsResizeAmount() const;
   // Shows a picture the server sent for this entry.
   void SetPicture(const QImage& picture);
   // Sends the thumbnail request now.
@@ -76,6 +85,8 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
   QSpinBox* RefreshSpin() const { return seRefresh_; }
   QToolButton* ActionButton(int code) const;
   QLabel* Title() const { return lbUser_; }
+  QWidget* ActionsGroup() const { return cpgActions_; }
+  QToolButton* ActionsHeader() const { return cpActionsHeader_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +100,8 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
 
  private:
   void CreateControls();
+  // FExpandedHeight, the header's and the group's heights, and the window's first size.
+  void TakeExpandedSizes();
   void OnShowTimer();
   void OnRefreshPeriodChanged(int seconds);
   void ApplyWindowStyle();
@@ -100,12 +113,17 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
   ConnectionPtr FQRVConnection;
   HintServices services_;
   bool FSticked = false;
+  int FExpandedHeight = 0;
+  int headerHeight_ = 0;
+  int groupHeight_ = 0;
+  bool actionsExpanded_ = true;
 
   QLabel* lbUser_ = nullptr;
   QToolButton* sbStick_ = nullptr;
   QToolButton* sbClose_ = nullptr;
   QLabel* imgRender_ = nullptr;
   QLabel* lbRefresh_ = nullptr;
+  QWidget* cpgActions_ = nullptr;  // the panel group
   QToolButton* cpActionsHeader_ = nullptr;
   QWidget* cpActions_ = nullptr;
   QSpinBox* seRefresh_ = nullptr;

@@ -1,6 +1,7 @@
 // What a remote screen window needs from the console besides its connection record: the
-// main thread of the windows, the routing of sessions, texts, options, the command channel
-// and the main window's other modes. The main window makes one and opens windows with it.
+// main thread of the windows, the routing of sessions, texts, options, the command channel,
+// the main window's other modes and its tray. The main window makes one and opens windows
+// with it.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@ class TCommandProcessor;
 namespace qrv::gui {
 
 class GuiLanguage;
+class ITrayWindowList;
 
 struct RenderServices {
   // The IMainThread of the windows' thread (the session thread reports through it).
@@ -34,6 +36,8 @@ struct RenderServices {
   // Whether a mode (action code) has a window yet; empty: none has.
   std::function<bool(int action)> modeAvailable;
   ScreenLimits limits{};
+  // The tray the window goes to when minimised; null: it minimises as usual.
+  ITrayWindowList* tray = nullptr;
 };
 
 }  // namespace qrv::gui

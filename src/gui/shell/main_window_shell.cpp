@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStyle>
-#include <QSystemTrayIcon>
 
 #include "addressbook/options_store.h"
 #include "app/console_core.h"
@@ -51,8 +50,7 @@ MainWindowShell::MainWindowShell(TfmMain& window, GuiLanguage& language, Console
   QIcon icon = QApplication::windowIcon();
   if (icon.isNull()) icon = window.style()->standardIcon(QStyle::SP_ComputerIcon);
   tray_ = std::make_unique<TrayController>(core.Options(), icon);
-  tray_->SetTexts(language.Text("main_tray_restore_all"), language.Text("main_tray_minimize_all"),
-                  language.Text("main_tray_show_main"), language.Text("main_tray_exit"));
+  AcceptLanguage();
   connect(tray_.get(), &TrayController::ShowMainRequested, this,
           [this] { RestoreWindow(&window_); });
   connect(tray_.get(), &TrayController::ExitRequested, this, [this] {
@@ -113,6 +111,11 @@ void MainWindowShell::CreateCommands() {
   }
 }
 
+void MainWindowShell::AcceptLanguage() {
+  tray_->SetTexts(language_.Text("main_tray_restore_all"), language_.Text("main_tray_minimize_all"),
+                  language_.Text("main_tray_show_main"), language_.Text("main_tray_exit"));
+}
+
 void MainWindowShell::Start() {
   OptionsStore& o = core_.Options();
   tray_->SetVisible(o.ReadBool(kOptUseTray));
@@ -125,7 +128,7 @@ void MainWindowShell::Start() {
 
 bool MainWindowShell::CloseToTray() {
   // Without a tray to come back from, hiding would leave a console nobody can reach.
-  if (!tray_->Visible() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  if (!tray_->TakesWindows()) return false;
   QApplication::setQuitOnLastWindowClosed(false);
   hints_->CloseAll();
   window_.hide();
@@ -159,6 +162,7 @@ void MainWindowShell::ApplyOptions(bool grouping, bool tray, bool thumbnails) {
     // Switching the tray off first brings the window back from it.
     if (!on) {
       RestoreWindow(&window_);
+      tray_->ReleaseWindows();
       QApplication::setQuitOnLastWindowClosed(true);
     }
     tray_->SetVisible(on);

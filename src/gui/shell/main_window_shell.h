@@ -38,6 +38,8 @@ class MainWindowShell : public QObject {
   bool CloseToTray();
   // The window really closes: hint windows close, the tray icon goes.
   void Closed();
+  // Re-reads the texts of the tray menu (the main window's AcceptLanguage calls it).
+  void AcceptLanguage();
 
   // Features add their pages to the options dialog here (the callback listener's page).
   std::function<void(TfmOptions&)> addOptionsPages;

@@ -17,6 +17,7 @@ void RestoreWindow(QWidget* window) {
 
 TrayController::TrayController(OptionsStore& options, QIcon icon, QObject* parent)
     : QObject(parent), options_(options), icon_(std::move(icon)) {
+  trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   menu_.setObjectName(QStringLiteral("pmTray"));
   connect(&menu_, &QMenu::aboutToShow, this, &TrayController::RebuildMenu);
   RebuildMenu();
@@ -44,11 +45,25 @@ void TrayController::SetVisible(bool visible) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) tray_->show();
 }
 
+bool TrayController::TakesWindows() const {
+  return visible_ && trayAvailable && trayAvailable();
+}
+
 void TrayController::AddWindow(QWidget* window) {
   Prune();
   const bool listed = std::any_of(windows_.begin(), windows_.end(),
                                   [window](const QPointer<QWidget>& w) { return w == window; });
   if (!listed) windows_.emplace_back(window);
+}
+
+void TrayController::RemoveWindow(QWidget* window) {
+  std::erase_if(windows_,
+                [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+}
+
+void TrayController::ReleaseWindows() {
+  for (QWidget* window : Windows())
+    if (window->isHidden()) RestoreWindow(window);
 }
 
 void TrayController::Prune() {

@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <functional>
 #include <vector>
+
+#include "shell/tray_window_list.h"
 
 namespace qrv {
 class OptionsStore;
@@ -16,7 +19,7 @@ class OptionsStore;
 
 namespace qrv::gui {
 
-class TrayController : public QObject {
+class TrayController : public QObject, public ITrayWindowList {
   Q_OBJECT
 
  public:
@@ -26,9 +29,18 @@ class TrayController : public QObject {
   // Shows or removes the icon (option 61). Nothing is shown where the desktop has no tray.
   void SetVisible(bool visible);
   bool Visible() const { return visible_; }
+  // Whether the desktop has a tray; tests stand in for one.
+  std::function<bool()> trayAvailable;
 
+  // --- The window list (ITrayWindowList).
+  // The icon is on and there is a tray to show it in.
+  bool TakesWindows() const override;
   // A feature window minimised to the tray; it is listed while it exists.
-  void AddWindow(QWidget* window);
+  void AddWindow(QWidget* window) override;
+  void RemoveWindow(QWidget* window) override;
+  // The tray goes out of use: windows hidden in it come back, since nothing else could
+  // reach them. They stay listed.
+  void ReleaseWindows();
   // A balloon message from the tray icon, when the icon is shown.
   void ShowNotice(const QString& title, const QString& text);
   // The windows still listed, oldest first.
@@ -42,6 +54,7 @@ class TrayController : public QObject {
   void RestoreAll();
   void MinimizeAll();
 
+  // The menu's own texts, re-read when the language changes.
   void SetTexts(const QString& restoreAll, const QString& minimizeAll, const QString& showMain,
                 const QString& exit);
 
