@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "addressbook/connection.h"
 #include "hint/hint_controller.h"
@@ -150,6 +151,24 @@ class HintWindowTest : public QObject {
     QCOMPARE(main.started, std::vector<int>({3, 6}));
     QTRY_VERIFY(unpinned.isNull());
     pinned->close();
+  }
+
+  // Every mode has its button; those the console cannot start yet are disabled and say so.
+  void ButtonsOfModesNotAvailableAreDisabled() {
+    qrv::test::ShellFixture shell;
+    FakeMainWindow main;
+    HintServices services = main.Services();
+    services.modeAvailable = [](int code) { return code == 1 || code == 2 || code == 10; };
+    QPointer<TfmHintWindow> window =
+        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), services);
+    for (int code = 1; code <= 13; ++code) {
+      QToolButton* button = window->ActionButton(code);
+      QVERIFY2(button != nullptr, qPrintable(QString::number(code)));
+      const bool available = code == 1 || code == 2 || code == 10;
+      QCOMPARE(button->isEnabled(), available);
+      if (!available) QCOMPARE(button->toolTip(), QStringLiteral("Not available yet"));
+    }
+    window->close();
   }
 
   // Period 0 stops the automatic refresh; a click on the image still asks.

@@ -36,15 +36,17 @@ constexpr ActionButtonInfo kActionButtons[] = {
     {1, "sbFullControl", "Full control"},
     {2, "sbViewOnly", "View only"},
     {3, "sbFileTransfer", "File transfer"},
-    {6, "sbTaskManager", "Task manager"},
     {8, "sbTelnet", "Telnet"},
+    {6, "sbTaskManager", "Task manager"},
     {9, "sbInventory", "Device inventory"},
+    {5, "sbShutdown", "Shutdown"},
+    {7, "sbRemoteExecute", "Remote execute"},
+    {4, "sbOverlay", "Video overlay capture"},
+    {10, "sbRemoteDesktop", "Remote desktop"},
     {11, "sbChat", "Chat"},
     {12, "sbArchive", "Recorder archive"},
     {13, "sbSendMessage", "Send message"},
-    {5, "sbShutdown", "Shutdown"},
 };
-
 }  // namespace
 
 TfmHintWindow::TfmHintWindow(GuiLanguage& language, OptionsStore& options, ConnectionPtr record,
@@ -187,6 +189,13 @@ void TfmHintWindow::TakeExpandedSizes() {
 
 void TfmHintWindow::AcceptLanguage() {
   language_.Apply(this);
+  // Modes whose windows the console does not have yet cannot be started from here either.
+  const QString notAvailable = language_.Text("main_mode_not_available");
+  for (const auto& [code, button] : actionButtons_) {
+    const bool available = !services_.modeAvailable || services_.modeAvailable(code);
+    button->setEnabled(available);
+    button->setToolTip(available ? button->text() : notAvailable);
+  }
   const QString caption = QString::fromStdString(FQRVConnection->Caption);
   lbUser_->setText(language_.Format("fm_hint_caption", caption,
                                     QString::fromStdString(FQRVConnection->PeerHost)));

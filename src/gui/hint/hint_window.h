@@ -34,6 +34,8 @@ struct HintServices {
       requestPicture;
   // Starts a mode (an action code) on the entry.
   std::function<void(const ConnectionPtr& record, int code)> startAction;
+  // Whether a mode (an action code) can be started; unset: every mode can.
+  std::function<bool(int code)> modeAvailable;
 };
 
 class TfmHintWindow : public QWidget, public ILanguageWindow {

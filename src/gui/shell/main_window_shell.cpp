@@ -67,6 +67,10 @@ MainWindowShell::MainWindowShell(TfmMain& window, GuiLanguage& language, Console
   services.startAction = [this](const ConnectionPtr& record, int code) {
     window_.StartRemoteControl(code, record);
   };
+  // Remote Desktop always answers: with its client, or with the message that it is missing.
+  services.modeAvailable = [this](int code) {
+    return code == kActionRemoteDesktop || window_.HasMode(code);
+  };
   hints_ = std::make_unique<HintController>(language, core.Options(), std::move(services));
   const auto recordAt = [this](const QModelIndex& index) -> ConnectionPtr {
     if (!index.isValid() || index.row() >= window_.model_.RowCountAll()) return nullptr;
