@@ -439,22 +439,36 @@ class RenderWindowTest : public QObject {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("fullControl");
+    QTest::addColumn<int>("logonAction");  // the next action of the logon asked for; 0: none
+    const QString notAuthorised =
+        QStringLiteral("You are not logged on to this server.\nLog on now?");
     QTest::newRow("busy") << int{qrv::kRenderAnswerBusy}
                           << QStringLiteral("The server is busy. Try again later.")
-                          << int{QMessageBox::Ok};
+                          << int{QMessageBox::Ok} << true << 0;
     // "No": the window closes without logging on again.
-    QTest::newRow("not authorised")
-        << int{qrv::kRenderAnswerNotAuthorised}
-        << QStringLiteral("You are not logged on to this server.\nLog on now?")
-        << int{QMessageBox::No};
+    QTest::newRow("not authorised") << int{qrv::kRenderAnswerNotAuthorised} << notAuthorised
+                                    << int{QMessageBox::No} << true << 0;
+    // "Yes": a logon that may ask the user, and then opens the screen again in the same mode.
+    QTest::newRow("not authorised, full control, log on")
+        << int{qrv::kRenderAnswerNotAuthorised} << notAuthorised << int{QMessageBox::Yes} << true
+        << 1;  // full control
+    QTest::newRow("not authorised, view only, log on")
+        << int{qrv::kRenderAnswerNotAuthorised} << notAuthorised << int{QMessageBox::Yes} << false
+        << 2;  // view only
   }
 
   void ARefusingServerShowsOneMessageAndCloses() {
     QFETCH(int, answer);
     QFETCH(QString, text);
     QFETCH(int, button);
+    QFETCH(bool, fullControl);
+    QFETCH(int, logonAction);
     auto refusing = StartServer(answer);
     auto connection = NewConnection(*refusing);
+    connection->FullControl = fullControl;
+    LogonRecorder logons;
+    connection->SetServices(&logons);
     QPointer<TfmRender> window = TfmRender::Open(connection, *services_);
     QVERIFY(window != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(ErrorBoxes().size(), 1, kPatienceMs);
@@ -465,6 +479,17 @@ class RenderWindowTest : public QObject {
     box->button(static_cast<QMessageBox::StandardButton>(button))->click();
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
     QVERIFY(ErrorBoxes().isEmpty());
+    if (logonAction == 0) {
+      QVERIFY(logons.calls.empty());
+    } else {
+      QCOMPARE(logons.calls.size(), std::size_t(1));
+      const LogonRecorder::Call& logon = logons.calls.front();
+      QVERIFY(logon.needLogon);
+      QCOMPARE(logon.nextAction, logonAction);
+      QVERIFY(logon.allowInteract);
+      QVERIFY(logon.password.empty());
+    }
+    connection->SetServices(nullptr);
   }
 
   void ALostSessionWarnsClosesAndChecksTheEntry_data() {
