@@ -41,8 +41,9 @@ enum class HostilePaths {
 
 class FaultPlan {
  public:
-  // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", and the file-transfer
-  // faults "transfer:cut:BYTES" and "hostile-paths:KIND". False when malformed.
+  // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", the file-transfer
+  // faults "transfer:cut:BYTES" and "hostile-paths:KIND", and the screen fault
+  // "screen:cut:FRAMES". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
@@ -50,13 +51,18 @@ class FaultPlan {
   // the chunk that reaches the count), so that a second run can resume.
   std::optional<std::int64_t> CutTransferAfter() const { return cutTransferAfter_; }
   HostilePaths Hostile() const { return hostile_; }
+  // Ends every screen session once this many frames were sent; 0 ends it right after the
+  // answer to the session code, before the negotiation.
+  std::optional<std::uint64_t> CutScreenAfter() const { return cutScreenAfter_; }
 
  private:
   bool AddFileTransferFault(const std::vector<std::string>& parts);
+  bool AddScreenFault(const std::vector<std::string>& parts);
 
   std::map<FaultPoint, Fault> faults_;
   std::optional<std::int64_t> cutTransferAfter_;
   HostilePaths hostile_ = HostilePaths::kNone;
+  std::optional<std::uint64_t> cutScreenAfter_;
 };
 
 }  // namespace qrv::server

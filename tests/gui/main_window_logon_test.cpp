@@ -1,8 +1,10 @@
 // Logons from the main window against quorvane-server on loopback: the password dialog
 // answered by the test, the entry moving to the logged-on group with its thumbnail (over the
-// command channel), log off, the keep-alive losing a server that takes the requests and never
-// answers, and the status check after a failed request marking a stopped server offline.
+// command channel), log off, the Windows-account dialog of a server that asks for an NTLM
+// logon, the keep-alive losing a server that takes the requests and never answers, and the
+// status check after a failed request marking a stopped server offline.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include "app/logon_dialogs.h"
 #include "app/status_pictures.h"
 #include "console_fixture.h"
+#include "platform/ntlm_security.h"
 #include "server_peer.h"
 #include "silent_peer.h"
 
@@ -29,12 +32,32 @@ int ListGroupOf(qrv::gui::TfmMain& window, const ConnectionPtr& record) {
   return row < 0 ? -1 : window.Model().RowAt(row).listGroup;
 }
 
+QStringList Items(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i)
+    items.append(box->itemText(i));
+  return items;
+}
+
+// Types into an editable list box whatever it offered first.
+void Retype(QComboBox* box, const QString& text) {
+  box->lineEdit()->clear();
+  QTest::keyClicks(box->lineEdit(), text);
+}
+
 }  // namespace
 
 class MainWindowLogonTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() {
+    // The console's own Windows account would come from the NTLM mechanism's user file of the
+    // user running the test: none here, so a server asking for an account gets no logon
+    // without the dialog. Set before any logon thread reads the environment.
+    qrv::platform::UseNtlmUserFile(credentials_.Path() / "no-such-file");
+  }
+
   void LogsOnThroughThePasswordDialogAndOff() {
     qrv::test::ServerPeer server({"--password", "s3cret"});
     QVERIFY(server.Port() != 0);
@@ -121,6 +144,99 @@ class MainWindowLogonTest : public QObject {
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupOthers);
   }
 
+  // The server asks for a Windows account (logon method 2) and the console has none of its
+  // own: the logon ends needing an account and the dialog asks for one. A refused password
+  // asks again; the names typed are offered first from then on and kept in the address book.
+  void LogsOnWithTheWindowsAccountTypedInTheDialog() {
+    if (!qrv::platform::NtlmAvailable())
+      QSKIP("GSS-API has no NTLMSSP mechanism: install gss-ntlmssp (scripts/install-deps.sh)");
+    qrv::test::Console console;
+    const std::filesystem::path users =
+        console.folder.Write("server-users", "OFFICE:alice:right secret\n");
+    qrv::test::ServerPeer server({"--logon-method", "2", "--ntlm-user-file", users.string()});
+    QVERIFY(server.Port() != 0);
+    qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
+      ConnectionPtr record = qrv::test::MakeEntry(book, "Office PC", "127.0.0.1", server.Port());
+      record->FLoginList = "bob";
+      record->FDomainList = "HOME";
+      book.AddConnection(record);
+    });
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    const ConnectionPtr entry = window.ListedEntries().at(0);
+
+    struct Seen {
+      QString title;
+      QStringList users;
+      QStringList domains;
+      QString currentUser;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&](qrv::gui::TfmDomainLogon* dialog) {
+      seen.push_back({dialog->windowTitle(), Items(dialog->UserBox()), Items(dialog->DomainBox()),
+                      dialog->UserBox()->currentText()});
+    };
+    const auto ok = [](qrv::gui::TfmDomainLogon* dialog) {
+      dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    };
+    // First the wrong password; the second dialog offers the names just typed and gets the
+    // right one.
+    qrv::test::AnswerNextDialog<qrv::gui::TfmDomainLogon>([&](qrv::gui::TfmDomainLogon* first) {
+      look(first);
+      Retype(first->UserBox(), QStringLiteral("alice"));
+      Retype(first->DomainBox(), QStringLiteral("OFFICE"));
+      QTest::keyClicks(first->PasswordEdit(), QStringLiteral("wrong secret"));
+      qrv::test::AnswerNextDialog<qrv::gui::TfmDomainLogon>([&](qrv::gui::TfmDomainLogon* second) {
+        look(second);
+        QTest::keyClicks(second->PasswordEdit(), QStringLiteral("right secret"));
+        ok(second);
+      });
+      ok(first);
+    });
+    window.SelectEntries({entry});
+    ActionNamed(window, "actLogon")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
+    QCOMPARE(seen.size(), std::size_t(2));
+    QCOMPARE(seen[0].title, QStringLiteral("Log on to Office PC"));
+    QCOMPARE(seen[0].users, QStringList{QStringLiteral("bob")});
+    QCOMPARE(seen[0].domains, QStringList{QStringLiteral("HOME")});
+    QCOMPARE(seen[1].users, (QStringList{QStringLiteral("alice"), QStringLiteral("bob")}));
+    QCOMPARE(seen[1].domains, (QStringList{QStringLiteral("OFFICE"), QStringLiteral("HOME")}));
+    QCOMPARE(seen[1].currentUser, QStringLiteral("alice"));
+    QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupLoggedOn);
+    QCOMPARE(entry->FLoginList, std::string("alice,bob"));
+    QCOMPARE(entry->FDomainList, std::string("OFFICE,HOME"));
+    // The lists are saved with the address book; the password is not kept anywhere.
+    auto savedLists = [&] {
+      qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
+      (void)reread.LoadConnections();
+      const ConnectionPtr saved = reread.ConnectionByCaption("Office PC");
+      return saved && saved->FLoginList == "alice,bob" && saved->FDomainList == "OFFICE,HOME";
+    };
+    QTRY_VERIFY(savedLists());
+    QVERIFY(qrv::testing::ReadFileBytes(console.folder.Path() / "connections_3.4.xml")
+                .find("right secret") == std::string::npos);
+
+    // Logged off, the next logon asks again; cancelling leaves the entry reachable and not
+    // logged on.
+    ActionNamed(window, "actLogoff")->trigger();
+    QVERIFY(!entry->LogedIn);
+    bool cancelled = false;
+    qrv::test::AnswerNextDialog<qrv::gui::TfmDomainLogon>([&](qrv::gui::TfmDomainLogon* dialog) {
+      QCOMPARE(dialog->UserBox()->currentText(), QStringLiteral("alice"));
+      QCOMPARE(dialog->DomainBox()->currentText(), QStringLiteral("OFFICE"));
+      cancelled = true;
+      dialog->reject();
+    });
+    ActionNamed(window, "actLogon")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled && !entry->FLoggin, kPatienceMs);
+    QVERIFY(!entry->LogedIn);
+    QVERIFY(entry->Connected);
+    QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupOthers);
+    QCOMPARE(entry->FLoginList, std::string("alice,bob"));
+  }
+
   void KeepAliveLosesAServerThatStopsAnswering() {
     qrv::test::ServerPeer server({"--password", "pw"});
     QVERIFY(server.Port() != 0);
@@ -181,6 +297,9 @@ class MainWindowLogonTest : public QObject {
     // Pinged but no server: "not found".
     QVERIFY(entry->FPing);
   }
+
+ private:
+  qrv::testing::TempFolder credentials_;
 };
 
 QTEST_MAIN(MainWindowLogonTest)

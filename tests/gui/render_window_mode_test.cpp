@@ -1,12 +1,16 @@
 // The main window's full-control and view-only actions against quorvane-server on loopback:
 // the entry logs on through the password dialog and its remote screen window opens on the
 // server's desktop; the actions again bring the same window to the front in the mode asked,
-// also from the tray.
+// also from the tray. A screen session that breaks off or cannot start is reported, and the
+// status check after it shows in the list whether the server and the logon are still there.
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include "addressbook/entry_status.h"
 #include "app/logon_dialogs.h"
 #include "console_fixture.h"
 #include "screen/render.h"
@@ -24,6 +28,21 @@ using qrv::gui::TfmRender;
 namespace {
 
 constexpr int kPatienceMs = 30000;
+
+// The remote screen window's error message, once it is shown.
+QMessageBox* RenderErrorBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->isVisible() && box->objectName() == QStringLiteral("dlgRenderError"))
+      return box;
+  }
+  return nullptr;
+}
+
+int ListGroupOf(qrv::gui::TfmMain& window, const ConnectionPtr& record) {
+  const int row = window.Model().RowOf(*record);
+  return row < 0 ? -1 : window.Model().RowAt(row).listGroup;
+}
 
 }  // namespace
 
@@ -91,6 +110,53 @@ class RenderWindowModeTest : public QObject {
     modes.reset();
     QVERIFY(window.isNull());
     QVERIFY(TfmRender::Find(entry.get()) == nullptr);
+  }
+
+  // The server cuts every screen session after a few frames but keeps the logon: after the
+  // warning the window closes and the status check leaves the entry logged on. Once the
+  // server is gone, the next window cannot connect, and the check finds the entry offline.
+  void ALostSessionIsReportedAndTheEntryChecked() {
+    qrv::test::ServerPeer server(
+        {"--password", "s3cret", "--screen", "640x400", "--fault", "screen:cut:3"});
+    QVERIFY(server.Port() != 0);
+    qrv::test::Console console;
+    qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
+      book.AddConnection(qrv::test::MakeEntry(book, "Flaky", "127.0.0.1", server.Port()));
+    });
+    QVERIFY(console.Open());
+    auto modes = std::make_unique<qrv::gui::RenderModes>(*console.window, *console.core,
+                                                         *console.guiLanguage);
+    auto& main = *console.window;
+    main.show();
+    const ConnectionPtr entry = main.ListedEntries().at(0);
+    QVERIFY(entry->TryLogin(true, -1, false, "s3cret", false, true));
+    QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
+
+    main.StartRemoteControl(qrv::gui::kActionFullControl, entry);
+    QPointer<TfmRender> window = TfmRender::Find(entry.get());
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(RenderErrorBox() != nullptr, kPatienceMs);
+    QCOMPARE(RenderErrorBox()->text(),
+             QStringLiteral("The connection to the server was interrupted."));
+    RenderErrorBox()->button(QMessageBox::Ok)->click();
+    QVERIFY(entry->FLoggin);  // the status check is under way
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!entry->FLoggin, kPatienceMs);
+    QVERIFY(entry->Connected && entry->LogedIn);
+    QCOMPARE(ListGroupOf(main, entry), qrv::kListGroupLoggedOn);
+
+    server.Stop();
+    main.StartRemoteControl(qrv::gui::kActionFullControl, entry);
+    window = TfmRender::Find(entry.get());
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(RenderErrorBox() != nullptr, kPatienceMs);
+    QCOMPARE(RenderErrorBox()->text(), QStringLiteral("Unable to connect to the server."));
+    RenderErrorBox()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull() && !entry->FLoggin, kPatienceMs);
+    QVERIFY(!entry->Connected && !entry->LogedIn);
+    QCOMPARE(ListGroupOf(main, entry), qrv::kListGroupOthers);
+    // No logon was asked for: nothing opened.
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 };
 

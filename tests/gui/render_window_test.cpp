@@ -1,7 +1,8 @@
 // The remote screen window against the server peer's synthetic desktop on loopback: it shows
 // the picture, sends clicks and typed text, lays the picture out in each view mode, handles
 // its hot keys, pauses when minimised, waits in the tray, reports a busy server once and
-// closes, changes the colour depth, exchanges the clipboard and builds the monitor menu.
+// closes, warns of a session that could not start or broke off and checks the entry's state
+// after it, changes the colour depth, exchanges the clipboard and builds the monitor menu.
 // Screenshots of each view mode and of the options panel go to the build tree.
 #include <QActionGroup>
 #include <QApplication>
@@ -21,6 +22,7 @@
 
 #include "addressbook/connection_lookup.h"
 #include "addressbook/options_store.h"
+#include "addressbook/record_services.h"
 #include "app/qt_main_thread.h"
 #include "backend/server_backend.h"
 #include "lang/gui_language.h"
@@ -64,6 +66,34 @@ class NoEntries final : public qrv::IConnectionLookup {
   }
 };
 
+// The logons the window asks of its entry, instead of starting them.
+class LogonRecorder final : public qrv::IRecordServices {
+ public:
+  struct Call {
+    bool needLogon = false;
+    int nextAction = 0;
+    bool allowInteract = false;
+    std::string password;
+  };
+
+  bool TryLogin(qrv::TQRVConnection&, bool needLogon, int nextAction, bool allowInteract,
+                std::string_view password, bool, bool) override {
+    calls.push_back({needLogon, nextAction, allowInteract, std::string(password)});
+    return true;
+  }
+  bool SendWakeOnLan(qrv::TQRVConnection&) override { return false; }
+
+  std::vector<Call> calls;
+};
+
+// How a session fails in the tests of errors 3 and 4.
+enum class SessionFailure {
+  kNothingListens,       // the route cannot be opened
+  kCutBeforeOpening,     // the server drops it right after answering the session code
+  kCutAfterFrames,       // the server drops it after a few frames
+  kFramesUnderOtherKey,  // the frames do not decrypt with the entry's session key
+};
+
 // Every event the server received in one session, in order.
 std::vector<qrv::TQRVEvent> AllEvents(const qrv::server::ScreenSessionState& state) {
   std::vector<qrv::TQRVEvent> events;
@@ -89,18 +119,22 @@ QList<QMessageBox*> ErrorBoxes() {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(SessionFailure)
+
 class RenderWindowTest : public QObject {
   Q_OBJECT
 
  private:
   // A server peer with every session kind, recording its screen sessions.
-  std::unique_ptr<qrv::server::PeerServer> StartServer(std::int32_t screenAnswer = 0) {
+  std::unique_ptr<qrv::server::PeerServer> StartServer(std::int32_t screenAnswer = 0,
+                                                       const std::string& fault = {}) {
     qrv::server::ServerOptions options;
     options.listenAddress = "127.0.0.1";
     options.listenPort = 0;
     options.screenWidth = kScreenWidth;
     options.screenHeight = kScreenHeight;
     options.screenAnswer = screenAnswer;
+    if (!fault.empty() && !options.faults.Add(fault)) qFatal("bad fault %s", fault.c_str());
     auto server =
         std::make_unique<qrv::server::PeerServer>(options, qrv::server::MakeBackend(options));
     qrv::server::RegisterSessionHandlers(*server);
@@ -453,22 +487,36 @@ class RenderWindowTest : public QObject {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("fullControl");
+    QTest::addColumn<int>("logonAction");  // the next action of the logon asked for; 0: none
+    const QString notAuthorised =
+        QStringLiteral("You are not logged on to this server.\nLog on now?");
     QTest::newRow("busy") << int{qrv::kRenderAnswerBusy}
                           << QStringLiteral("The server is busy. Try again later.")
-                          << int{QMessageBox::Ok};
+                          << int{QMessageBox::Ok} << true << 0;
     // "No": the window closes without logging on again.
-    QTest::newRow("not authorised")
-        << int{qrv::kRenderAnswerNotAuthorised}
-        << QStringLiteral("You are not logged on to this server.\nLog on now?")
-        << int{QMessageBox::No};
+    QTest::newRow("not authorised") << int{qrv::kRenderAnswerNotAuthorised} << notAuthorised
+                                    << int{QMessageBox::No} << true << 0;
+    // "Yes": a logon that may ask the user, and then opens the screen again in the same mode.
+    QTest::newRow("not authorised, full control, log on")
+        << int{qrv::kRenderAnswerNotAuthorised} << notAuthorised << int{QMessageBox::Yes} << true
+        << 1;  // full control
+    QTest::newRow("not authorised, view only, log on")
+        << int{qrv::kRenderAnswerNotAuthorised} << notAuthorised << int{QMessageBox::Yes} << false
+        << 2;  // view only
   }
 
   void ARefusingServerShowsOneMessageAndCloses() {
     QFETCH(int, answer);
     QFETCH(QString, text);
     QFETCH(int, button);
+    QFETCH(bool, fullControl);
+    QFETCH(int, logonAction);
     auto refusing = StartServer(answer);
     auto connection = NewConnection(*refusing);
+    connection->FullControl = fullControl;
+    LogonRecorder logons;
+    connection->SetServices(&logons);
     QPointer<TfmRender> window = TfmRender::Open(connection, *services_);
     QVERIFY(window != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(ErrorBoxes().size(), 1, kPatienceMs);
@@ -479,6 +527,97 @@ class RenderWindowTest : public QObject {
     box->button(static_cast<QMessageBox::StandardButton>(button))->click();
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
     QVERIFY(ErrorBoxes().isEmpty());
+    if (logonAction == 0) {
+      QVERIFY(logons.calls.empty());
+    } else {
+      QCOMPARE(logons.calls.size(), std::size_t(1));
+      const LogonRecorder::Call& logon = logons.calls.front();
+      QVERIFY(logon.needLogon);
+      QCOMPARE(logon.nextAction, logonAction);
+      QVERIFY(logon.allowInteract);
+      QVERIFY(logon.password.empty());
+    }
+    connection->SetServices(nullptr);
+  }
+
+  void ALostSessionWarnsClosesAndChecksTheEntry_data() {
+    QTest::addColumn<SessionFailure>("failure");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    const QString unable = QStringLiteral("Unable to connect to the server.");
+    const QString interrupted = QStringLiteral("The connection to the server was interrupted.");
+    // Error 3: the session never got going.
+    QTest::newRow("nothing listens")
+        << SessionFailure::kNothingListens << 3 << QStringLiteral("Error") << unable;
+    QTest::newRow("cut before the negotiation")
+        << SessionFailure::kCutBeforeOpening << 3 << QStringLiteral("Error") << unable;
+    // Error 4: the session broke off while it ran.
+    QTest::newRow("cut after frames")
+        << SessionFailure::kCutAfterFrames << 4 << QStringLiteral("Attention") << interrupted;
+    QTest::newRow("frames under another key")
+        << SessionFailure::kFramesUnderOtherKey << 4 << QStringLiteral("Attention") << interrupted;
+  }
+
+  // The window warns on top of everything and stays open until the warning is answered;
+  // then it closes and the entry gets a status check (no logon, no next action, no
+  // questions), which finds out whether the server and the logon are still there.
+  void ALostSessionWarnsClosesAndChecksTheEntry() {
+    QFETCH(SessionFailure, failure);
+    QFETCH(int, code);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    std::unique_ptr<qrv::server::PeerServer> server;
+    switch (failure) {
+      case SessionFailure::kNothingListens:
+        server = StartServer();
+        break;
+      case SessionFailure::kCutBeforeOpening:
+        server = StartServer(0, "screen:cut:0");
+        break;
+      case SessionFailure::kCutAfterFrames:
+        server = StartServer(0, "screen:cut:3");
+        break;
+      case SessionFailure::kFramesUnderOtherKey:
+        server = StartServer();
+        break;
+    }
+    auto connection = NewConnection(*server);
+    if (failure == SessionFailure::kNothingListens) server.reset();
+    if (failure == SessionFailure::kFramesUnderOtherKey)
+      connection->SetSecretKey(qrv::SessionKey::Generate(qrv::SessionCipher::kAes256));
+    LogonRecorder logons;
+    connection->SetServices(&logons);
+    // Without the command channel: a request that fails has the channel check the entry
+    // itself, which is not what this test watches.
+    qrv::gui::RenderServices noCommands = *services_;
+    noCommands.commands = nullptr;
+
+    QPointer<TfmRender> window = TfmRender::Open(connection, noCommands);
+    QVERIFY(window != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(ErrorBoxes().size(), 1, kPatienceMs);
+    QMessageBox* box = ErrorBoxes().front();
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QCOMPARE(box->windowTitle(), caption);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QTest::qWait(200);  // one report per session, and the window waits for the answer
+    QCOMPARE(ErrorBoxes().size(), 1);
+    QVERIFY(window != nullptr && window->isVisible());
+    QCOMPARE(window->Thread()->ErrorCode(), code);
+    QVERIFY(logons.calls.empty());
+
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
+    QVERIFY(ErrorBoxes().isEmpty());
+    QCOMPARE(logons.calls.size(), std::size_t(1));
+    const LogonRecorder::Call& check = logons.calls.front();
+    QVERIFY(!check.needLogon);
+    QCOMPARE(check.nextAction, -1);
+    QVERIFY(!check.allowInteract);
+    QVERIFY(check.password.empty());
+    connection->SetServices(nullptr);
   }
 
   void OneBitColourAsksForTheFullPictureAfterTheColourEvent() {

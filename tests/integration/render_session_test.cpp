@@ -314,6 +314,40 @@ TEST_F(RenderSessionErrorTest, NoServerIsErrorThreeAndALostOneErrorFourEachRepor
   EXPECT_EQ(errors, std::vector<int>{kRenderInterrupted});
 }
 
+// A server that drops the screen session: before the negotiation it is error 3, after
+// frames were drawn error 4, in both generations, each reported once.
+TEST_F(RenderSessionErrorTest, ACutBeforeTheNegotiationIsErrorThreeAndAfterFramesErrorFour) {
+  const struct {
+    std::int32_t version;
+    const char* fault;
+    int error;
+    int connects;
+  } cases[] = {
+      {kCurrentServer, "screen:cut:0", kRenderUnableToConnect, 0},
+      {kLegacyServer, "screen:cut:0", kRenderUnableToConnect, 0},
+      {kCurrentServer, "screen:cut:3", kRenderInterrupted, 1},
+      {kLegacyServer, "screen:cut:3", kRenderInterrupted, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + ", server version " + std::to_string(c.version));
+    thread_.reset();
+    errors.clear();
+    closedSeen = false;
+    connects = 0;
+    StartServer(c.version, [&](server::ServerOptions& o) { ASSERT_TRUE(o.faults.Add(c.fault)); });
+    const std::size_t before = sessions_->Count();
+    StartSession();
+    EXPECT_TRUE(RunUntil([&] { return closedSeen; }));
+    EXPECT_EQ(errors, std::vector<int>{c.error});
+    EXPECT_EQ(connects, c.connects);
+    const auto session = Session(before);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(
+        session->WaitUntil([](const ScreenSessionState& s) { return s.closed; }, kPatience));
+    EXPECT_EQ(session->Snapshot().framesSent, c.error == kRenderInterrupted ? 3u : 0u);
+  }
+}
+
 TEST_F(RenderSessionErrorTest, HiddenErrorsAreNotShown) {
   StartServer(kCurrentServer, [](server::ServerOptions& o) { o.screenAnswer = 1; });
   StartSession();

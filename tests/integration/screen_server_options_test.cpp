@@ -28,5 +28,26 @@ TEST(ScreenServerOptionsTest, TheDesktopSizeAnswersAndFaultsAreRead) {
   EXPECT_EQ(server::ParseServerOptions({"--screen-answer", "maybe"}).exitCode, 2);
 }
 
+TEST(ScreenServerOptionsTest, TheScreenCutFaultCountsFrames) {
+  const struct {
+    const char* text;
+    bool accepted;
+    std::optional<std::uint64_t> frames;
+  } cases[] = {
+      {"screen:cut:0", true, 0},     {"screen:cut:25", true, 25},   {"screen:cut", false, {}},
+      {"screen:cut:", false, {}},    {"screen:cut:-1", false, {}},  {"screen:cut:3x", false, {}},
+      {"screen:stall:3", false, {}}, {"screen:cut:3:4", false, {}},
+  };
+  for (const auto& c : cases) {
+    server::FaultPlan plan;
+    EXPECT_EQ(plan.Add(c.text), c.accepted) << c.text;
+    EXPECT_EQ(plan.CutScreenAfter(), c.frames) << c.text;
+  }
+  EXPECT_FALSE(server::ServerOptions().faults.CutScreenAfter().has_value());
+  const auto parsed = server::ParseServerOptions({"--fault", "screen:cut:7"});
+  ASSERT_TRUE(parsed.options.has_value()) << parsed.message;
+  EXPECT_EQ(parsed.options->faults.CutScreenAfter(), 7u);
+}
+
 }  // namespace
 }  // namespace qrv

@@ -27,6 +27,10 @@ std::string ScreenHandler::Serve(SessionContext& context) {
     record->Update([](ScreenSessionState& s) { s.closed = true; });
     return answer == 1 ? "screen: answered busy" : "screen: answered not authorised";
   }
+  if (context.options.faults.CutScreenAfter() == 0u) {
+    record->Update([](ScreenSessionState& s) { s.closed = true; });
+    return "screen: fault injected before the negotiation";
+  }
   std::shared_ptr<SharedDesktop> desktop = context.backend.ScreenDesktop();
   if (!desktop) {
     std::scoped_lock lock(desktopMutex_);

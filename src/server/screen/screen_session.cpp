@@ -133,6 +133,8 @@ bool ScreenSession::ApplyEvents(ByteBuffer& packed) {
 }
 
 void ScreenSession::SendFrames(std::stop_token stop) {
+  const std::optional<std::uint64_t> cutAfter = context_.options.faults.CutScreenAfter();
+  std::uint64_t sent = 0;
   try {
     while (!stop.stop_requested()) {
       {
@@ -145,6 +147,11 @@ void ScreenSession::SendFrames(std::stop_token stop) {
         std::scoped_lock lock(writeMutex_);
         SendInteger(context_.stream, kRenderMsgUpdate);
         SendBlock(context_.stream, frame);
+      }
+      if (cutAfter && ++sent >= *cutAfter) {
+        // The injected fault: the connection goes, and with it the reading side.
+        context_.stream.Stop();
+        return;
       }
       std::unique_lock lock(mutex_);
       const auto due = std::chrono::steady_clock::now() + interval_;
@@ -242,6 +249,8 @@ void ScreenSession::ServeLegacy() {
     for (;;)
       ReceiveInteger(context_.stream);  // until the console closes
   }
+  const std::optional<std::uint64_t> cutAfter = context_.options.faults.CutScreenAfter();
+  std::uint64_t sent = 0;
   ByteBuffer packed;
   for (std::uint64_t cycle = 0;; ++cycle) {
     const std::int32_t cursorRequest = ReceiveInteger(context_.stream);
@@ -289,6 +298,9 @@ void ScreenSession::ServeLegacy() {
     } else {
       SendInteger(context_.stream, kPollUpdate);
       SendBlock(context_.stream, NextFrame());
+      if (cutAfter && ++sent >= *cutAfter)
+        throw Error(ErrorKind::kConnectionClosed,
+                    "fault injected after " + std::to_string(sent) + " frames");
       std::chrono::milliseconds interval;
       {
         std::scoped_lock lock(mutex_);
