@@ -409,6 +409,17 @@ class RenderWindowTest : public QObject {
                  HasEvent(state, qrv::KeyEvent(qrv::kVkLWin, qrv::kKeyRelease));
         },
         kPatience));
+
+    // Alt on its own is the remote computer's too: the window's keys go to the panel, and
+    // nothing of the window (no menu bar) takes Alt for itself.
+    QCOMPARE(window->focusWidget(), window->Panel());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Alt);
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::KeyEvent(qrv::kVkMenu, qrv::kKeyPress)) &&
+                 HasEvent(state, qrv::KeyEvent(qrv::kVkMenu, qrv::kKeyRelease));
+        },
+        kPatience));
     CloseWindow(window);
   }
 
