@@ -42,6 +42,15 @@ ConnectionPtr LoggedOnEntry() {
   return record;
 }
 
+// A hint window that appears at once, as the main window's hints do once their delay is over.
+QPointer<TfmHintWindow> ShownHint(qrv::test::ShellFixture& shell, FakeMainWindow& main) {
+  shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+  QPointer<TfmHintWindow> window =
+      new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
+  if (!QTest::qWaitFor([&] { return window && window->isVisible(); })) return nullptr;
+  return window;
+}
+
 }  // namespace
 
 class HintWindowTest : public QObject {
@@ -114,11 +123,9 @@ class HintWindowTest : public QObject {
   // Shown while the main window is active: the first picture is asked for after a moment.
   void ShownAndAsksForPicture() {
     qrv::test::ShellFixture shell;
-    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
     FakeMainWindow main;
-    QPointer<TfmHintWindow> window =
-        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
-    QTRY_VERIFY(window->isVisible());
+    QPointer<TfmHintWindow> window = ShownHint(shell, main);
+    QVERIFY(window != nullptr);
     QTRY_COMPARE(main.requests, 1);
     window->close();
   }
@@ -126,11 +133,9 @@ class HintWindowTest : public QObject {
   // An action closes an unpinned window and leaves a pinned one open.
   void PinnedWindowStaysAfterAction() {
     qrv::test::ShellFixture shell;
-    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
     FakeMainWindow main;
-    QPointer<TfmHintWindow> pinned =
-        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
-    QTRY_VERIFY(pinned->isVisible());
+    QPointer<TfmHintWindow> pinned = ShownHint(shell, main);
+    QVERIFY(pinned != nullptr);
     pinned->SetSticked(true);
     QVERIFY(pinned->isVisible());
     QVERIFY(pinned->ActionButton(3) != nullptr);
@@ -144,9 +149,8 @@ class HintWindowTest : public QObject {
     QCoreApplication::sendEvent(pinned, &leave);
     QVERIFY(!pinned->CloseTimer().isActive());
 
-    QPointer<TfmHintWindow> unpinned =
-        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
-    QTRY_VERIFY(unpinned->isVisible());
+    QPointer<TfmHintWindow> unpinned = ShownHint(shell, main);
+    QVERIFY(unpinned != nullptr);
     QTest::mouseClick(unpinned->ActionButton(6), Qt::LeftButton);
     QCOMPARE(main.started, std::vector<int>({3, 6}));
     QTRY_VERIFY(unpinned.isNull());
@@ -174,11 +178,9 @@ class HintWindowTest : public QObject {
   // Period 0 stops the automatic refresh; a click on the image still asks.
   void RefreshPeriodZeroStopsRefreshing() {
     qrv::test::ShellFixture shell;
-    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
     FakeMainWindow main;
-    QPointer<TfmHintWindow> window =
-        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
-    QTRY_VERIFY(window->isVisible());
+    QPointer<TfmHintWindow> window = ShownHint(shell, main);
+    QVERIFY(window != nullptr);
     QVERIFY(window->RefreshTimer().isActive());  // option 28's default, 15 seconds
     QCOMPARE(window->RefreshTimer().interval(), 15000);
     window->RefreshSpin()->setValue(0);
@@ -195,11 +197,9 @@ class HintWindowTest : public QObject {
   // Closing a shown window remembers whether its actions panel was open (option 44).
   void ClosingRemembersActionsPanel() {
     qrv::test::ShellFixture shell;
-    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
     FakeMainWindow main;
-    QPointer<TfmHintWindow> window =
-        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
-    QTRY_VERIFY(window->isVisible());
+    QPointer<TfmHintWindow> window = ShownHint(shell, main);
+    QVERIFY(window != nullptr);
     QVERIFY(window->ActionsExpanded());
     const int expandedHeight = window->height();
     window->SetActionsExpanded(false);
@@ -213,11 +213,9 @@ class HintWindowTest : public QObject {
   // once, however often it is asked for, and a second round moves by the same amount.
   void ActionsPanelMovesByItsAmount() {
     qrv::test::ShellFixture shell;
-    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
     FakeMainWindow main;
-    QPointer<TfmHintWindow> window =
-        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
-    QTRY_VERIFY(window->isVisible());
+    QPointer<TfmHintWindow> window = ShownHint(shell, main);
+    QVERIFY(window != nullptr);
     QVERIFY(window->ActionsExpanded());
     QWidget* group = window->ActionsGroup();
     const int header = window->ActionsHeader()->height();
@@ -268,11 +266,9 @@ class HintWindowTest : public QObject {
   void ExpandingGrowsTheWindowOnce() {
     QFETCH(double, extraOfAmount);
     qrv::test::ShellFixture shell;
-    shell.options->WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
     FakeMainWindow main;
-    QPointer<TfmHintWindow> window =
-        new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), main.Services());
-    QTRY_VERIFY(window->isVisible());
+    QPointer<TfmHintWindow> window = ShownHint(shell, main);
+    QVERIFY(window != nullptr);
     const int amount = window->ActionsResizeAmount();
     const int extra = static_cast<int>(extraOfAmount * amount);
     const int start = window->minimumHeight() + extra;
