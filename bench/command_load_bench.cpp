@@ -24,13 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kConnectionId = "{10AD0000-0000-4000-8000-00000000C0DE}";
 
-class NoEntries final : public qrv::IConnectionLookup {
- public:
-  std::shared_ptr<qrv::TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 void BM_CommandLoad(benchmark::State& state) {
   const auto requests = static_cast<std::size_t>(state.range(0));
   const auto inFlight = static_cast<std::size_t>(state.range(1));
@@ -51,7 +44,7 @@ void BM_CommandLoad(benchmark::State& state) {
   record->SetSecretKey(key);
 
   qrv::QueuedMainThread mainThread;
-  NoEntries lookup;
+  qrv::NoConnections lookup;
   qrv::platform::AnsiCodePage codePage;
   qrv::CommandEnvironment environment{qrv::RouteEnvironment{lookup, codePage}};
   environment.statusCheck = [](qrv::TQRVConnection&) {};

@@ -96,13 +96,6 @@ Limits MeasureLimits(const std::vector<std::uint8_t>& data) {
   return limits;
 }
 
-class NoCascades final : public qrv::IConnectionLookup {
- public:
-  std::shared_ptr<qrv::TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 // The console side: one record, a main thread, and a command run to its end.
 class Console {
  public:
@@ -145,7 +138,7 @@ class Console {
  private:
   qrv::TTextMessages texts_;
   qrv::QueuedMainThread mainThread_;
-  NoCascades lookup_;
+  qrv::NoConnections lookup_;
   qrv::platform::AnsiCodePage codePage_;
   std::shared_ptr<qrv::TQRVConnection> connection_ = qrv::TQRVConnection::Create(nullptr);
 };

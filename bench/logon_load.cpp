@@ -23,13 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kPassword = "load-test";
 
-class Book final : public qrv::IConnectionLookup {
- public:
-  std::shared_ptr<qrv::TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 // Session keys unwrapped per second on all cores, as the server does once per logon.
 double UnwrapLimit(unsigned cores) {
   const qrv::RsaKeyPair keys = qrv::RsaKeyPair::Generate(1024);
@@ -72,7 +65,7 @@ int main(int argc, char** argv) {
   }
   const int port = std::atoi(ready->c_str() + prefix.size());
 
-  Book book;
+  qrv::NoConnections book;
   qrv::platform::AnsiCodePage codePage;
   qrv::LogonEnvironment environment{qrv::RouteEnvironment{book, codePage}};
   environment.ping = [](const std::string&) { return true; };  // not what is measured

@@ -10,7 +10,6 @@
 //
 //   build/bench/render_window_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -20,11 +19,13 @@
 #include <memory>
 
 #include "addressbook/connection_lookup.h"
+#include "app/qt_main_thread.h"
 #include "backend/server_backend.h"
 #include "lang/gui_language.h"
 #include "lang/language.h"
 #include "peer_server.h"
 #include "platform/ansi_code_page.h"
+#include "process_cpu.h"
 #include "screen/render.h"
 #include "screen/render_panel.h"
 #include "screen/render_thread.h"
@@ -41,30 +42,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kConnectionId = "{BE7C0000-0000-4000-8000-0000000000F1}";
 constexpr int kPatienceMs = 60000;
 
-class NoHops final : public IConnectionLookup {
- public:
-  std::shared_ptr<TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// IMainThread on the Qt loop.
-class QtLoop final : public QObject, public IMainThread {
- public:
-  void Post(std::function<void()> f) override {
-    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-  }
-  void Send(std::function<void()> f) override {
-    QMetaObject::invokeMethod(this, std::move(f), Qt::BlockingQueuedConnection);
-  }
-};
+using bench::ProcessCpuSeconds;
 
 // A server peer in this process and a remote screen window on it.
 struct WindowLoopback {
@@ -114,8 +92,8 @@ struct WindowLoopback {
 
   Language language;
   std::unique_ptr<gui::GuiLanguage> guiLanguage;
-  QtLoop loop;
-  NoHops lookup;
+  gui::QtMainThread loop;
+  qrv::NoConnections lookup;
   platform::AnsiCodePage codePage;
   std::unique_ptr<gui::RenderServices> services;
   SessionKeyHandle key = SessionKey::Generate(SessionCipher::kAes256);

@@ -8,7 +8,6 @@
 //
 //   build/bench/screen_session_bench
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "backend/server_backend.h"
 #include "peer_server.h"
 #include "platform/ansi_code_page.h"
+#include "process_cpu.h"
 #include "screen/render.h"
 #include "screen/render_thread.h"
 #include "screen/screen_handler.h"
@@ -34,19 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kConnectionId = "{BE7C0000-0000-4000-8000-000000000001}";
 
-class NoHops final : public IConnectionLookup {
- public:
-  std::shared_ptr<TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::ProcessCpuSeconds;
 
 // A server peer in this process and a console session to it.
 struct Loopback {
@@ -96,7 +84,7 @@ struct Loopback {
 
   SessionKeyHandle key = SessionKey::Generate(SessionCipher::kAes256);
   std::shared_ptr<TQRVConnection> connection = TQRVConnection::Create(nullptr);
-  NoHops lookup;
+  qrv::NoConnections lookup;
   platform::AnsiCodePage codePage;
   QueuedMainThread mainThread;
   std::unique_ptr<server::PeerServer> server;

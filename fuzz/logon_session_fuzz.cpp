@@ -12,13 +12,6 @@
 
 namespace {
 
-class NoBook final : public qrv::IConnectionLookup {
- public:
-  std::shared_ptr<qrv::TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 // Fixed keys keep the run the same from one time to the next.
 qrv::SessionKeyHandle FixedKey(qrv::SessionCipher cipher) {
   static const std::uint8_t kBytes[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
@@ -35,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte picks the chunking, whether the record holds a key from an earlier
   // logon, whether it logs on or only checks, and the console's options.
   const std::uint8_t control = data[0];
-  static NoBook book;
+  static qrv::NoConnections book;
   static const qrv::platform::AnsiCodePage codePage;
   qrv::LogonEnvironment environment{qrv::RouteEnvironment{book, codePage}};
   environment.securityLevel = (control & 0x40) != 0 ? 2 : 3;

@@ -136,11 +136,7 @@ struct Case {
 
 class AuthThreadTest : public ::testing::Test {
  protected:
-  class NoBook final : public IConnectionLookup {
-    std::shared_ptr<TQRVConnection> FindByInternalId(const std::string&) const override {
-      return nullptr;
-    }
-  } book_;
+  NoConnections book_;
   platform::AnsiCodePage codePage_;
   LogonEnvironment environment_{RouteEnvironment{book_, codePage_}};
   ConnectionPtr record_ = TQRVConnection::Create(nullptr);

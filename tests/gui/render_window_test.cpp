@@ -59,13 +59,6 @@ constexpr int kPatienceMs = 30000;
 constexpr auto kPatience = std::chrono::milliseconds(kPatienceMs);
 constexpr std::uint32_t kClickMark = qrv::OpaqueRgb(0xFF, 0x20, 0x20);
 
-class NoEntries final : public qrv::IConnectionLookup {
- public:
-  std::shared_ptr<qrv::TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 // The logons the window asks of its entry, instead of starting them.
 class LogonRecorder final : public qrv::IRecordServices {
  public:
@@ -735,7 +728,7 @@ class RenderWindowTest : public QObject {
   qrv::Language language_{kProgramFolder};
   std::unique_ptr<qrv::gui::GuiLanguage> guiLanguage_;
   qrv::gui::QtMainThread mainThread_;
-  NoEntries lookup_;
+  qrv::NoConnections lookup_;
   qrv::platform::AnsiCodePage codePage_;
   std::unique_ptr<qrv::TCommandProcessor> commands_;
   std::unique_ptr<qrv::gui::RenderServices> services_;

@@ -25,13 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class NoEntries final : public IConnectionLookup {
- public:
-  std::shared_ptr<TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 class CommandChannelTest : public ::testing::Test {
  protected:
   static constexpr const char* kConnectionId = "{5E1F0000-0000-4000-8000-00000000C0DE}";
@@ -80,7 +73,7 @@ class CommandChannelTest : public ::testing::Test {
 
   testing::TempFolder temp_;
   QueuedMainThread mainThread_;
-  NoEntries lookup_;
+  qrv::NoConnections lookup_;
   platform::AnsiCodePage codePage_;
   CommandEnvironment environment_{RouteEnvironment{lookup_, codePage_}};
   const SessionKeyHandle key_ = SessionKey::Generate(SessionCipher::kAes256);

@@ -24,13 +24,6 @@
 
 namespace qrv::test {
 
-class NoCascades final : public IConnectionLookup {
- public:
-  std::shared_ptr<TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 struct LoggedLine {
   std::string text;
   LogColor color;
@@ -198,7 +191,7 @@ class FileTransferFixture : public ::testing::Test {
   SessionKeyHandle key_ = SessionKey::Generate(SessionCipher::kAes256);
   std::shared_ptr<TQRVConnection> connection_ = TQRVConnection::Create(nullptr);
   QueuedMainThread mainThread_;
-  NoCascades lookup_;
+  qrv::NoConnections lookup_;
   platform::AnsiCodePage codePage_;
   ServedSessions served_;  // outlives the server, whose handlers count here
   std::unique_ptr<server::PeerServer> server_;

@@ -22,13 +22,6 @@
 
 namespace qrv::test {
 
-class NoRouteHops final : public IConnectionLookup {
- public:
-  std::shared_ptr<TQRVConnection> FindByInternalId(const std::string&) const override {
-    return nullptr;
-  }
-};
-
 class RenderSessionFixture : public ::testing::Test {
  protected:
   static constexpr const char* kConnectionId = "{6F1D2A3B-0000-4000-8000-0000000000A1}";
@@ -116,7 +109,7 @@ class RenderSessionFixture : public ::testing::Test {
   SessionKeyHandle key_ = SessionKey::Generate(SessionCipher::kAes256);
   std::shared_ptr<TQRVConnection> connection_ = TQRVConnection::Create(nullptr);
   std::shared_ptr<server::ScreenSessions> sessions_ = std::make_shared<server::ScreenSessions>();
-  NoRouteHops lookup_;
+  qrv::NoConnections lookup_;
   platform::AnsiCodePage codePage_;
   QueuedMainThread mainThread_;
   std::unique_ptr<server::PeerServer> server_;

@@ -16,4 +16,13 @@ class IConnectionLookup {
   virtual std::shared_ptr<TQRVConnection> FindByInternalId(const std::string& internalId) const = 0;
 };
 
+// A lookup that finds nothing: where sessions only take direct routes and no cascade hop is
+// ever looked up (tools, tests and benchmarks without an address book).
+class NoConnections final : public IConnectionLookup {
+ public:
+  std::shared_ptr<TQRVConnection> FindByInternalId(const std::string&) const override {
+    return nullptr;
+  }
+};
+
 }  // namespace qrv

@@ -27,7 +27,7 @@ class SendThreadTest : public ::testing::Test {
 
   const SessionKeyHandle key_ = test::FixedAesKey();
   const ConnectionPtr record_ = test::RecordWithKey(key_);
-  test::NoEntries lookup_;
+  NoConnections lookup_;
   platform::AnsiCodePage codePage_;
   RouteEnvironment route_{lookup_, codePage_};
 };

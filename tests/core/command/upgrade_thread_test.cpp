@@ -33,7 +33,7 @@ class UpgradeThreadTest : public ::testing::Test {
   testing::TempFolder temp_;
   const SessionKeyHandle key_ = test::FixedAesKey();
   const ConnectionPtr record_ = test::RecordWithKey(key_);
-  test::NoEntries lookup_;
+  NoConnections lookup_;
   platform::AnsiCodePage codePage_;
   RouteEnvironment route_{lookup_, codePage_};
 };
