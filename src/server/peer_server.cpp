@@ -31,14 +31,7 @@ void PeerServer::Stop() {
   if (stopping_.exchange(true)) return;
   listener_.Abort();
   if (acceptThread_.joinable()) acceptThread_.join();
-  std::scoped_lock lock(connectionsMutex_);
-  for (Connection& connection : connections_)
-    connection.stream->Stop();
-  for (Connection& connection : connections_) {
-    if (connection.thread.joinable()) connection.thread.join();
-    connection.stream->Close();
-  }
-  connections_.clear();
+  connections_.StopAll();
   listener_.Close();
 }
 
@@ -52,38 +45,21 @@ void PeerServer::AcceptLoop() {
       log_.Line(std::string("accept failed: ") + error.what());
       continue;
     }
-    ReapFinished();
-    std::scoped_lock lock(connectionsMutex_);
     if (stopping_) return;
-    Connection& connection = connections_.emplace_back();
-    connection.stream = std::make_unique<TcpStream>(std::move(socket));
-    connection.thread = std::thread([this, &connection] { Serve(connection); });
+    connections_.Start(std::make_unique<TcpStream>(std::move(socket)),
+                       [this](TcpStream& stream) { Serve(stream, nullptr); });
   }
 }
 
-void PeerServer::ReapFinished() {
-  std::scoped_lock lock(connectionsMutex_);
-  for (auto it = connections_.begin(); it != connections_.end();) {
-    if (it->finished) {
-      it->thread.join();
-      it->stream->Close();
-      it = connections_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void PeerServer::Serve(Connection& connection) {
-  TcpStream& stream = *connection.stream;
+void PeerServer::Serve(TcpStream& stream, const std::vector<HopLine>* callbackHops) {
   SessionContext context{stream,   stream.PeerAddress(), options_, logons_, *backend_, log_,
                          codePage_};
   std::string outcome;
   try {
     if (InjectFault(FaultPoint::kAccept, stream)) {
       outcome = "fault injected after accept";
-    } else if (connection.callbackHops) {
-      outcome = RouteCallback(context, *connection.callbackHops);
+    } else if (callbackHops != nullptr) {
+      outcome = RouteCallback(context, *callbackHops);
     } else {
       outcome = Route(context);
     }
@@ -91,8 +67,6 @@ void PeerServer::Serve(Connection& connection) {
     outcome = std::string(ErrorKindName(error.Kind())) + ": " + error.what();
   }
   log_.Line(context.peerAddress + " " + outcome);
-  stream.Stop();  // the peer sees the end at once; the descriptor closes when reaped
-  connection.finished = true;
 }
 
 std::string PeerServer::Route(SessionContext& context) {
@@ -112,13 +86,8 @@ std::string PeerServer::Route(SessionContext& context) {
 
 void PeerServer::AdoptCallbackSession(std::unique_ptr<TcpStream> stream,
                                       std::vector<HopLine> hops) {
-  ReapFinished();
-  std::scoped_lock lock(connectionsMutex_);
-  if (stopping_) return;
-  Connection& connection = connections_.emplace_back();
-  connection.stream = std::move(stream);
-  connection.callbackHops = std::move(hops);
-  connection.thread = std::thread([this, &connection] { Serve(connection); });
+  connections_.Start(std::move(stream),
+                     [this, hops = std::move(hops)](TcpStream& session) { Serve(session, &hops); });
 }
 
 std::string PeerServer::RouteCallback(SessionContext& context, const std::vector<HopLine>& hops) {

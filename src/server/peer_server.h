@@ -4,11 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "server_options.h"
 #include "session/route_prologue.h"
 #include "session_context.h"
+#include "wire/served_connections.h"
 
 namespace qrv::server {
 
@@ -50,21 +49,14 @@ class PeerServer {
   void AdoptCallbackSession(std::unique_ptr<TcpStream> stream, std::vector<HopLine> hops);
 
  private:
-  struct Connection {
-    std::unique_ptr<TcpStream> stream;
-    std::thread thread;
-    std::atomic<bool> finished{false};
-    std::optional<std::vector<HopLine>> callbackHops;  // a session relayed by callback
-  };
-
   void AcceptLoop();
-  void Serve(Connection& connection);
+  // callbackHops: the hop list of a session relayed by callback, or null.
+  void Serve(TcpStream& stream, const std::vector<HopLine>* callbackHops);
   std::string Route(SessionContext& context);
   std::string RouteCallback(SessionContext& context, const std::vector<HopLine>& hops);
   std::string Dispatch(SessionContext& context);
   // Carries out an injected fault; true when the session must end here.
   bool InjectFault(FaultPoint point, TcpStream& stream);
-  void ReapFinished();
 
   ServerOptions options_;
   std::unique_ptr<IServerBackend> backend_;
@@ -74,8 +66,7 @@ class PeerServer {
   std::map<std::int32_t, std::unique_ptr<ISessionHandler>> handlers_;
   platform::TcpListener listener_;
   std::thread acceptThread_;
-  std::mutex connectionsMutex_;
-  std::list<Connection> connections_;
+  ServedConnections connections_;
   std::atomic<bool> stopping_{false};
 };
 

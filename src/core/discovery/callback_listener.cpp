@@ -88,6 +88,7 @@ void CallbackListener::SetFilter(CallbackFilter filter) {
 void CallbackListener::StartCallback() {
   StopCallback();
   closing_ = false;
+  connections_.Reopen();
   requests_.Reopen();
   listener_ = std::make_unique<platform::TcpListener>();
   listener_->Listen(options_.bindAddress, options_.port);
@@ -109,14 +110,7 @@ void CallbackListener::StopCallback() {
       server->changed.notify_all();
     }
   }
-  std::scoped_lock lock(connectionsMutex_);
-  for (Connection& connection : connections_)
-    connection.stream->Stop();
-  for (Connection& connection : connections_) {
-    if (connection.thread.joinable()) connection.thread.join();
-    connection.stream->Close();
-  }
-  connections_.clear();
+  connections_.StopAll();
   if (listener_) listener_->Close();
 }
 
@@ -130,29 +124,10 @@ void CallbackListener::AcceptLoop() {
       Log(LogLevel::kWarning, std::string("callback listener: accept failed: ") + error.what());
       continue;
     }
-    ReapFinished();
-    std::scoped_lock lock(connectionsMutex_);
     if (closing_) return;
-    Connection& connection = connections_.emplace_back();
-    connection.stream = std::make_unique<TcpStream>(std::move(socket));
-    connection.thread = std::thread([this, &connection] {
-      ServeConnection(*connection.stream, connection.stream->PeerAddress());
-      connection.stream->Stop();  // the peer sees the end at once; closed when reaped
-      connection.finished = true;
+    connections_.Start(std::make_unique<TcpStream>(std::move(socket)), [this](TcpStream& stream) {
+      ServeConnection(stream, stream.PeerAddress());
     });
-  }
-}
-
-void CallbackListener::ReapFinished() {
-  std::scoped_lock lock(connectionsMutex_);
-  for (auto it = connections_.begin(); it != connections_.end();) {
-    if (it->finished) {
-      it->thread.join();
-      it->stream->Close();
-      it = connections_.erase(it);
-    } else {
-      ++it;
-    }
   }
 }
 

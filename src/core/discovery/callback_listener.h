@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +19,7 @@
 #include "discovery/callback_requests.h"
 #include "platform/tcp_socket.h"
 #include "wire/byte_buffer.h"
+#include "wire/served_connections.h"
 #include "wire/tcp_stream.h"
 
 namespace qrv {
@@ -98,14 +98,7 @@ class CallbackListener {
  private:
   struct Request;
   struct Server;
-  struct Connection {
-    std::unique_ptr<TcpStream> stream;
-    std::thread thread;
-    std::atomic<bool> finished{false};
-  };
-
   void AcceptLoop();
-  void ReapFinished();
   void ServeServerConnection(TcpStream& stream, const std::string& peerAddress);
   void ServeControl(TcpStream& stream, const std::string& peerAddress);
   void PollLoop(TcpStream& stream, Server& server);
@@ -129,8 +122,7 @@ class CallbackListener {
   std::thread acceptThread_;
   std::atomic<bool> listening_{false};
   std::atomic<bool> closing_{false};  // FModuleClosed, and set while stopping
-  std::mutex connectionsMutex_;
-  std::list<Connection> connections_;
+  ServedConnections connections_;
 
   // FCallBackServers: the accepted control connections.
   mutable std::mutex serversMutex_;
