@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "addressbook/connection_manager.h"
 #include "addressbook/group.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -23,23 +23,7 @@ constexpr int kEntries = 10000;
 constexpr double kGoalMilliseconds = 150;
 
 // A folder of the benchmark's own under the system's temporary folder, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() / ("quorvane-bench-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ScratchFolder = qrv::testing::TempFolder;
 
 ScratchFolder& Scratch() {
   static ScratchFolder folder;

@@ -9,9 +9,7 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
-#include <system_error>
 
 #include "addressbook/connection_manager.h"
 #include "addressbook/group.h"
@@ -19,6 +17,7 @@
 #include "app/main_window.h"
 #include "lang/gui_language.h"
 #include "lang/language.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -28,23 +27,8 @@ constexpr int kEntries = 10000;
 constexpr int kGroups = 10;
 constexpr int kTopLevelEntries = 5000;
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() / ("quorvane-bench-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// A folder of the benchmark's own under the system's temporary folder, removed at the end.
+using ScratchFolder = qrv::testing::TempFolder;
 
 // The data folder with the address book, written once.
 const ScratchFolder& DataFolder(std::vector<std::string>* groupIds = nullptr) {
