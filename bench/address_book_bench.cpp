@@ -10,9 +10,9 @@
 #include <string>
 #include <system_error>
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/group.h"
-#include "temp_folder.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/group.h"
+#include "support/temp_folder.h"
 
 namespace {
 

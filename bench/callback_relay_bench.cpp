@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "backend/server_backend.h"
-#include "callback_client.h"
-#include "discovery/callback_listener.h"
-#include "file_transfer/ftp_handler.h"
-#include "filetransfer/ftp_command_thread.h"
-#include "peer_server.h"
+#include "core/discovery/callback_listener.h"
+#include "core/filetransfer/ftp_command_thread.h"
 #include "sample_data.h"
+#include "server/backend/server_backend.h"
+#include "server/callback_client.h"
+#include "server/filetransfer/ftp_handler.h"
+#include "server/peer_server.h"
 
 namespace {
 

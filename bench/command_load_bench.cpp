@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "backend/server_backend.h"
-#include "peer_server.h"
-#include "session/command_processor.h"
-#include "session/command_requests.h"
-#include "session_handlers.h"
+#include "core/session/command_processor.h"
+#include "core/session/command_requests.h"
+#include "server/backend/server_backend.h"
+#include "server/peer_server.h"
+#include "server/session_handlers.h"
 
 namespace {
 

@@ -18,16 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "backend/server_backend.h"
-#include "base/error.h"
-#include "file_transfer/ftp_handler.h"
-#include "filetransfer/ftp_command_thread.h"
-#include "filetransfer/local_files.h"
-#include "peer_server.h"
-#include "platform/child_process.h"
-#include "platform/tcp_socket.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_command_thread.h"
+#include "core/filetransfer/local_files.h"
+#include "core/platform/child_process.h"
+#include "core/platform/tcp_socket.h"
+#include "core/wire/packed_block.h"
 #include "sample_data.h"
-#include "wire/packed_block.h"
+#include "server/backend/server_backend.h"
+#include "server/filetransfer/ftp_handler.h"
+#include "server/peer_server.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "session/logon_service.h"
-#include "wire/key_blobs.h"
+#include "core/platform/child_process.h"
+#include "core/session/logon_service.h"
+#include "core/wire/key_blobs.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/wire/packed_block.h"
+#include "core/wire/session_key.h"
 #include "sample_data.h"
-#include "wire/packed_block.h"
-#include "wire/session_key.h"
 
 namespace {
 

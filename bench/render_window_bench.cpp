@@ -18,21 +18,21 @@
 #include <cstdio>
 #include <memory>
 
-#include "addressbook/connection_lookup.h"
-#include "app/qt_main_thread.h"
-#include "backend/server_backend.h"
-#include "lang/gui_language.h"
-#include "lang/language.h"
-#include "peer_server.h"
-#include "platform/ansi_code_page.h"
+#include "core/addressbook/connection_lookup.h"
+#include "core/lang/language.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/screen/render.h"
+#include "core/screen/render_thread.h"
+#include "core/session/session_codes.h"
+#include "gui/app/qt_main_thread.h"
+#include "gui/lang/gui_language.h"
+#include "gui/screen/render_panel.h"
+#include "gui/screen/render_window.h"
 #include "process_cpu.h"
-#include "screen/render.h"
-#include "screen/render_panel.h"
-#include "screen/render_thread.h"
-#include "screen/render_window.h"
-#include "screen/screen_handler.h"
-#include "screen/screen_sessions.h"
-#include "session/session_codes.h"
+#include "server/backend/server_backend.h"
+#include "server/peer_server.h"
+#include "server/screen/screen_handler.h"
+#include "server/screen/screen_sessions.h"
 
 namespace {
 

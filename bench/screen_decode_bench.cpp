@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "screen/bitmap_file.h"
-#include "screen/bitmap_rows.h"
-#include "screen/render.h"
-#include "screen/update_decoder.h"
-#include "screen/update_record.h"
+#include "core/screen/bitmap_file.h"
+#include "core/screen/bitmap_rows.h"
+#include "core/screen/render.h"
+#include "core/screen/update_decoder.h"
+#include "core/screen/update_record.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/deflate_codec.h"
 #include "screen_frames.h"
-#include "wire/block_cipher.h"
-#include "wire/deflate_codec.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // typical desktops, at full size and as partial updates.
 #pragma once
 
-#include "screen/bitmap.h"
+#include "core/screen/bitmap.h"
 
 namespace qrv::bench {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/address_book_document.h"
-#include "addressbook/address_book_format.h"
-#include "addressbook/password_cipher.h"
-#include "addressbook/xml_file.h"
+#include "core/addressbook/address_book_document.h"
+#include "core/addressbook/address_book_format.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/addressbook/xml_file.h"
 
 namespace {
 

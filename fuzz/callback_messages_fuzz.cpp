@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <span>
 
-#include "base/error.h"
-#include "discovery/callback_messages.h"
-#include "platform/ansi_code_page.h"
-#include "session/route_prologue.h"
-#include "wire/memory_byte_stream.h"
+#include "core/base/error.h"
+#include "core/discovery/callback_messages.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/session/route_prologue.h"
+#include "core/wire/memory_byte_stream.h"
 
 namespace {
 

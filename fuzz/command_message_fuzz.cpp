@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "session/command_message.h"
+#include "core/session/command_message.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "filetransfer/file_entry.h"
-#include "filetransfer/ftp_codec.h"
-#include "filetransfer/remote_path.h"
+#include "core/filetransfer/file_entry.h"
+#include "core/filetransfer/ftp_codec.h"
+#include "core/filetransfer/remote_path.h"
 
 namespace {
 

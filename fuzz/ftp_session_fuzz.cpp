@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/error.h"
-#include "filetransfer/ftp_commands.h"
-#include "lang/text_messages.h"
-#include "wire/main_thread.h"
-#include "wire/memory_byte_stream.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_commands.h"
+#include "core/lang/text_messages.h"
+#include "core/wire/main_thread.h"
+#include "core/wire/memory_byte_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::uint8_t kKeyBytes[] = {1, 2, 3, 4, 5};

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "base/error.h"
-#include "wire/deflate_codec.h"
+#include "core/base/error.h"
+#include "core/wire/deflate_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t kLimit = 256 * 1024;

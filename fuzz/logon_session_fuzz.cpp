@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/error.h"
-#include "session/auth_thread.h"
-#include "wire/memory_byte_stream.h"
+#include "core/base/error.h"
+#include "core/session/auth_thread.h"
+#include "core/wire/memory_byte_stream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "screen/monitor_info.h"
+#include "core/screen/monitor_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto monitors = qrv::ReadMonitorList(std::span(data, size));

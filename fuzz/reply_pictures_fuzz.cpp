@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/clipboard_data.h"
-#include "screen/thumbnail_reply.h"
+#include "core/screen/clipboard_data.h"
+#include "core/screen/thumbnail_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "tools/task_items.h"
+#include "core/tools/task_items.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const qrv::platform::AnsiCodePage codePage;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "base/error.h"
-#include "screen/render.h"
-#include "screen/update_decoder.h"
+#include "core/base/error.h"
+#include "core/screen/render.h"
+#include "core/screen/update_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "base/error.h"
-#include "wire/memory_byte_stream.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/wire/memory_byte_stream.h"
+#include "core/wire/wire_units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -1,7 +1,7 @@
 // The Windows account of a command's options.
-#include "account_input.h"
+#include "cli/account_input.h"
 
-#include "cli_error.h"
+#include "cli/cli_error.h"
 
 namespace qrv::cli {
 

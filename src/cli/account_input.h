@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "command_arguments.h"
+#include "cli/command_arguments.h"
 
 namespace qrv::cli {
 

@@ -1,22 +1,22 @@
 // The command-line client's dispatcher: global options, finding the command, and turning
 // what it throws into messages and exit statuses in one place.
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <istream>
 #include <ostream>
 #include <span>
 
-#include "base/error.h"
-#include "base/log.h"
-#include "book/book_commands.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_registry.h"
-#include "control/control_commands.h"
-#include "files/file_commands.h"
-#include "logon/logon_commands.h"
-#include "reach/reach_commands.h"
-#include "screen/screen_commands.h"
+#include "cli/book/book_commands.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_registry.h"
+#include "cli/control/control_commands.h"
+#include "cli/files/file_commands.h"
+#include "cli/logon/logon_commands.h"
+#include "cli/reach/reach_commands.h"
+#include "cli/screen/screen_commands.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,16 +1,16 @@
 // The command-line client's shared state: folders, options and the address book.
-#include "cli_context.h"
+#include "cli/cli_context.h"
 
 #include <istream>
 #include <ostream>
 #include <utility>
 
-#include "addressbook/address_book_format.h"
-#include "addressbook/connection_manager.h"
-#include "addressbook/options_store.h"
-#include "base/error.h"
-#include "cli_error.h"
-#include "platform/folders.h"
+#include "cli/cli_error.h"
+#include "core/addressbook/address_book_format.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/options_store.h"
+#include "core/base/error.h"
+#include "core/platform/folders.h"
 
 namespace qrv::cli {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_value.h"
+#include "cli/json_value.h"
 
 namespace qrv {
 class OptionsStore;

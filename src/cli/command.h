@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
 namespace qrv::cli {
 

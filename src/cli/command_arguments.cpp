@@ -1,10 +1,10 @@
 // Parsing a command's options and arguments.
-#include "command_arguments.h"
+#include "cli/command_arguments.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "cli_error.h"
+#include "cli/cli_error.h"
 
 namespace qrv::cli {
 

@@ -1,5 +1,5 @@
 // Finding commands by name.
-#include "command_registry.h"
+#include "cli/command_registry.h"
 
 namespace qrv::cli {
 

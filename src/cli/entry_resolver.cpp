@@ -1,13 +1,13 @@
 // Resolving ENTRY arguments.
-#include "entry_resolver.h"
+#include "cli/entry_resolver.h"
 
 #include <algorithm>
 
-#include "addressbook/caption_compare.h"
-#include "addressbook/connection_manager.h"
-#include "addressbook/uid.h"
-#include "cli_error.h"
-#include "command_arguments.h"
+#include "cli/cli_error.h"
+#include "cli/command_arguments.h"
+#include "core/addressbook/caption_compare.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/uid.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,5 +1,5 @@
 // Exit statuses for core errors.
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
 namespace qrv::cli {
 

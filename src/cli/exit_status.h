@@ -1,7 +1,7 @@
 // The command-line client's exit statuses, the same for every command.
 #pragma once
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv::cli {
 

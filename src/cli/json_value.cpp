@@ -1,9 +1,9 @@
 // Writing JSON values.
-#include "json_value.h"
+#include "cli/json_value.h"
 
 #include <cstdio>
 
-#include "base/utf8_sequence.h"
+#include "core/base/utf8_sequence.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,10 +1,10 @@
 // Reading passwords from the command line, a file or standard input.
-#include "password_input.h"
+#include "cli/password_input.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "cli_error.h"
+#include "cli/cli_error.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,10 +1,10 @@
 // The server peer's callback mode.
-#include "callback_client.h"
+#include "server/callback_client.h"
 
-#include "base/error.h"
-#include "discovery/callback_messages.h"
-#include "session/route_prologue.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/discovery/callback_messages.h"
+#include "core/session/route_prologue.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv::server {
 

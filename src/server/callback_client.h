@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "peer_server.h"
-#include "wire/tcp_stream.h"
+#include "core/wire/tcp_stream.h"
+#include "server/peer_server.h"
 
 namespace qrv::server {
 

@@ -1,11 +1,11 @@
 // Cascade forwarding.
-#include "cascade_forwarder.h"
+#include "server/cascade_forwarder.h"
 
-#include "base/error.h"
-#include "session/proof_texts.h"
-#include "wire/base64_digest.h"
-#include "wire/block_cipher.h"
-#include "wire/stream_relay.h"
+#include "core/base/error.h"
+#include "core/session/proof_texts.h"
+#include "core/wire/base64_digest.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/stream_relay.h"
 
 namespace qrv::server {
 

@@ -1,11 +1,11 @@
 // The server peer's logon session.
-#include "logon_handler.h"
+#include "server/logon_handler.h"
 
 #include <openssl/crypto.h>
 
-#include "session/logon_messages.h"
-#include "windows_logon_acceptor.h"
-#include "wire/wire_units.h"
+#include "core/session/logon_messages.h"
+#include "core/wire/wire_units.h"
+#include "server/windows_logon_acceptor.h"
 
 namespace qrv::server {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "session_context.h"
-#include "wire/key_blobs.h"
+#include "core/wire/key_blobs.h"
+#include "server/session_context.h"
 
 namespace qrv::server {
 

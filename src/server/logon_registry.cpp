@@ -1,5 +1,5 @@
 // Session keys by connection ID.
-#include "logon_registry.h"
+#include "server/logon_registry.h"
 
 namespace qrv::server {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "wire/session_key.h"
+#include "core/wire/session_key.h"
 
 namespace qrv::server {
 

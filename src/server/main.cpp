@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/uid.h"
-#include "base/error.h"
-#include "callback_client.h"
-#include "peer_server.h"
-#include "platform/ntlm_security.h"
-#include "platform/termination_signal.h"
-#include "server_options.h"
-#include "session_handlers.h"
+#include "core/addressbook/uid.h"
+#include "core/base/error.h"
+#include "core/platform/ntlm_security.h"
+#include "core/platform/termination_signal.h"
+#include "server/callback_client.h"
+#include "server/peer_server.h"
+#include "server/server_options.h"
+#include "server/session_handlers.h"
 
 int main(int argc, char* argv[]) {
   qrv::platform::PrepareForTerminationRequest();

@@ -1,13 +1,13 @@
 // The server peer's listener, router and dispatcher.
-#include "peer_server.h"
+#include "server/peer_server.h"
 
 #include <array>
 
-#include "base/error.h"
-#include "cascade_forwarder.h"
-#include "session/route_prologue.h"
-#include "session/session_codes.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/session/route_prologue.h"
+#include "core/session/session_codes.h"
+#include "core/wire/wire_units.h"
+#include "server/cascade_forwarder.h"
 
 namespace qrv::server {
 

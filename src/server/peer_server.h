@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "backend/server_backend.h"
-#include "logon_registry.h"
-#include "platform/ansi_code_page.h"
-#include "platform/tcp_socket.h"
-#include "server_log.h"
-#include "server_options.h"
-#include "session/route_prologue.h"
-#include "session_context.h"
-#include "wire/served_connections.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/platform/tcp_socket.h"
+#include "core/session/route_prologue.h"
+#include "core/wire/served_connections.h"
+#include "server/backend/server_backend.h"
+#include "server/logon_registry.h"
+#include "server/server_log.h"
+#include "server/server_options.h"
+#include "server/session_context.h"
 
 namespace qrv::server {
 

@@ -1,5 +1,5 @@
 // The server peer's log.
-#include "server_log.h"
+#include "server/server_log.h"
 
 #include <cstdio>
 

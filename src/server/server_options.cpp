@@ -1,5 +1,5 @@
 // The server peer's command line.
-#include "server_options.h"
+#include "server/server_options.h"
 
 #include <charconv>
 #include <fstream>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fault_plan.h"
-#include "session/logon_messages.h"
+#include "core/session/logon_messages.h"
+#include "server/fault_plan.h"
 
 namespace qrv::server {
 

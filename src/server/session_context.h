@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/server_backend.h"
-#include "logon_registry.h"
-#include "platform/ansi_code_page.h"
-#include "server_log.h"
-#include "server_options.h"
-#include "wire/tcp_stream.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/wire/tcp_stream.h"
+#include "server/backend/server_backend.h"
+#include "server/logon_registry.h"
+#include "server/server_log.h"
+#include "server/server_options.h"
 
 namespace qrv::server {
 

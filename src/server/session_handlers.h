@@ -2,7 +2,7 @@
 // program and the in-process tests serve the same ones.
 #pragma once
 
-#include "peer_server.h"
+#include "server/peer_server.h"
 
 namespace qrv::server {
 

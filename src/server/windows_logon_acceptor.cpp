@@ -1,10 +1,10 @@
 // The NTLM token loop of the server peer's logon.
-#include "windows_logon_acceptor.h"
+#include "server/windows_logon_acceptor.h"
 
-#include "base/error.h"
-#include "platform/ntlm_security.h"
-#include "session/logon_messages.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/platform/ntlm_security.h"
+#include "core/session/logon_messages.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv::server {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "wire/byte_stream.h"
-#include "wire/session_key.h"
+#include "core/wire/byte_stream.h"
+#include "core/wire/session_key.h"
 
 namespace qrv::server {
 

@@ -1,5 +1,5 @@
 // The operator console: its start-up sequence lives with the windows.
-#include "app/console_startup.h"
+#include "gui/app/console_startup.h"
 
 int main(int argc, char* argv[]) {
   return qrv::gui::RunConsole(argc, argv);

@@ -5,9 +5,9 @@
 
 #include <regex>
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/xml_file.h"
 #include "cli_run.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/xml_file.h"
 
 namespace qrv {
 namespace {

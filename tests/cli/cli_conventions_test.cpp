@@ -2,15 +2,15 @@
 // options before or after its arguments, ENTRY, exit statuses, passwords and --json.
 #include <gtest/gtest.h>
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/options_store.h"
-#include "cli_error.h"
+#include "cli/cli_error.h"
+#include "cli/command_arguments.h"
+#include "cli/entry_resolver.h"
+#include "cli/exit_status.h"
+#include "cli/json_value.h"
+#include "cli/password_input.h"
 #include "cli_run.h"
-#include "command_arguments.h"
-#include "entry_resolver.h"
-#include "exit_status.h"
-#include "json_value.h"
-#include "password_input.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/options_store.h"
 
 namespace qrv {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "temp_folder.h"
+#include "cli/cli.h"
+#include "support/temp_folder.h"
 
 namespace qrv::testing {
 

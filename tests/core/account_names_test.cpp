@@ -1,5 +1,5 @@
 // The lists of remembered Windows user names and domains.
-#include "session/account_names.h"
+#include "core/session/account_names.h"
 
 #include <gtest/gtest.h>
 

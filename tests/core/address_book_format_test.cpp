@@ -5,14 +5,14 @@
 
 #include <functional>
 
-#include "addressbook/address_book_document.h"
-#include "addressbook/address_book_format.h"
-#include "addressbook/password_cipher.h"
-#include "addressbook/uid.h"
-#include "addressbook/xml_file.h"
-#include "base/error.h"
+#include "core/addressbook/address_book_document.h"
+#include "core/addressbook/address_book_format.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/addressbook/uid.h"
+#include "core/addressbook/xml_file.h"
+#include "core/base/error.h"
 #include "stored_fields.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ansi_code_page.h"
-#include "wire/text_encoding.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

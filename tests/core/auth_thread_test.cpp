@@ -3,20 +3,20 @@
 // table. Session keys are fixed (the interop notes' example keys), so that every encrypted
 // block the console sends is known in advance; only the SIMPLEBLOB's padding is random, and
 // it is checked by unwrapping it with the example RSA key E1.
-#include "session/auth_thread.h"
+#include "core/session/auth_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "base/error.h"
+#include "core/base/error.h"
+#include "core/platform/ntlm_security.h"
+#include "core/session/logon_outcome.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/key_blobs.h"
+#include "core/wire/memory_byte_stream.h"
 #include "cryptoapi_examples.h"
-#include "hex_bytes.h"
-#include "platform/ntlm_security.h"
-#include "session/logon_outcome.h"
-#include "wire/block_cipher.h"
-#include "wire/key_blobs.h"
-#include "wire/memory_byte_stream.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

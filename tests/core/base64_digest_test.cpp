@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "wire/base64_digest.h"
+#include "core/wire/base64_digest.h"
 
 namespace qrv {
 namespace {

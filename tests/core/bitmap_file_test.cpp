@@ -1,6 +1,6 @@
 // Bitmap files: every depth and header form decoded to 32-bit colour, files typed in from the
 // layout read and written byte for byte, and each kind of damaged file rejected.
-#include "screen/bitmap_file.h"
+#include "core/screen/bitmap_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "base/error.h"
-#include "hex_bytes.h"
+#include "core/base/error.h"
 #include "screen_fixtures.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

@@ -1,6 +1,6 @@
 // Whole-block encryption with session keys, checked against cipher text a CryptoAPI peer
 // produces for the same keys (the interop notes' examples E3 and E4).
-#include "wire/block_cipher.h"
+#include "core/wire/block_cipher.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "hex_bytes.h"
-#include "wire/session_key.h"
+#include "core/wire/session_key.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

@@ -1,5 +1,5 @@
 // The byte buffer behaves as the memory stream the protocol code expects.
-#include "wire/byte_buffer.h"
+#include "core/wire/byte_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // host) and the bytes of its messages against their documented layout.
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "discovery/callback_filter.h"
-#include "discovery/callback_messages.h"
-#include "wire/memory_byte_stream.h"
+#include "core/base/error.h"
+#include "core/discovery/callback_filter.h"
+#include "core/discovery/callback_messages.h"
+#include "core/wire/memory_byte_stream.h"
 
 namespace qrv {
 namespace {
@@ -165,9 +165,9 @@ TEST(CallbackMessagesTest, RefusesHostileAnnouncements) {
 }  // namespace
 }  // namespace qrv
 
-#include "addressbook/option_table.h"
-#include "discovery/callback_options.h"
-#include "temp_folder.h"
+#include "core/addressbook/option_table.h"
+#include "core/discovery/callback_options.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -1,6 +1,6 @@
 // Captions name the same entry whatever blanks surround them and whatever case their
 // letters have, in the scripts administrators name computers in.
-#include "addressbook/caption_compare.h"
+#include "core/addressbook/caption_compare.h"
 
 #include <gtest/gtest.h>
 

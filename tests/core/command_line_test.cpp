@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "startup/command_line.h"
-#include "startup/password_file.h"
-#include "temp_folder.h"
+#include "core/startup/command_line.h"
+#include "core/startup/password_file.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

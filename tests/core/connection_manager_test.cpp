@@ -1,7 +1,7 @@
 // The connection manager: the fixture of an existing address book, round trips, the file of
 // earlier versions, append and replace, the look-ups and the group tree, deleting under a
 // running session, the events, and every way a file could otherwise lose what the user had.
-#include "addressbook/connection_manager.h"
+#include "core/addressbook/connection_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <set>
 #include <thread>
 
-#include "addressbook/address_book_format.h"
-#include "addressbook/password_cipher.h"
-#include "addressbook/uid.h"
-#include "addressbook/xml_file.h"
-#include "log_capture.h"
+#include "core/addressbook/address_book_format.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/addressbook/uid.h"
+#include "core/addressbook/xml_file.h"
 #include "stored_fields.h"
-#include "temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -1,18 +1,18 @@
 // Connection and group records: defaults, the flags rule, option defaults, cascading, the
 // saved password and logging off.
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "addressbook/group.h"
-#include "addressbook/options_store.h"
-#include "addressbook/password_cipher.h"
-#include "addressbook/uid.h"
-#include "log_capture.h"
-#include "temp_folder.h"
-#include "wire/block_cipher.h"
+#include "core/addressbook/group.h"
+#include "core/addressbook/options_store.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/addressbook/uid.h"
+#include "core/wire/block_cipher.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

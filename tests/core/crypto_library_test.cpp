@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/key_blobs.h"
+#include "core/wire/session_key.h"
 #include "cryptoapi_examples.h"
-#include "hex_bytes.h"
-#include "wire/block_cipher.h"
-#include "wire/key_blobs.h"
-#include "wire/session_key.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

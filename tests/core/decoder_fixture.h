@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "screen/render.h"
-#include "screen/update_decoder.h"
+#include "core/screen/render.h"
+#include "core/screen/update_decoder.h"
 #include "screen_fixtures.h"
 
 namespace qrv {

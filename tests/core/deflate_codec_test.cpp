@@ -1,5 +1,5 @@
 // Whole-buffer deflate and inflate, including hostile streams.
-#include "wire/deflate_codec.h"
+#include "core/wire/deflate_codec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/delimited_text.h"
+#include "core/wire/delimited_text.h"
 
 namespace qrv {
 namespace {

@@ -1,10 +1,10 @@
 // The status picture and list group of an entry for every logon state, and the outdated-
 // server test.
-#include "addressbook/entry_status.h"
+#include "core/addressbook/entry_status.h"
 
 #include <gtest/gtest.h>
 
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 namespace qrv {
 namespace {

@@ -1,10 +1,10 @@
 // Owner-only folders and atomic replacement of files.
-#include "platform/file_system.h"
+#include "core/platform/file_system.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "temp_folder.h"
+#include "core/base/error.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

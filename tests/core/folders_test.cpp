@@ -1,10 +1,10 @@
 // Choosing the data folder and the program folder.
-#include "platform/folders.h"
+#include "core/platform/folders.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "temp_folder.h"
+#include "core/base/error.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -1,5 +1,5 @@
 // Language files in INI form: sections, comments, line ends, and the splitting of key lines.
-#include "lang/ini_document.h"
+#include "core/lang/ini_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // PUBLICKEYBLOB and SIMPLEBLOB import and export, against blobs a CryptoAPI peer writes for
 // the interop notes' key E1 (examples E1 and E2).
-#include "wire/key_blobs.h"
+#include "core/wire/key_blobs.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/wire/openssl_handles.h"
+#include "core/wire/session_key.h"
 #include "cryptoapi_examples.h"
-#include "hex_bytes.h"
-#include "wire/openssl_handles.h"
-#include "wire/session_key.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

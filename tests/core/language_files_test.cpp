@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "lang/ascii_text.h"
-#include "lang/ini_document.h"
-#include "lang/language_choice.h"
-#include "lang/lng_files_manager.h"
+#include "core/lang/ascii_text.h"
+#include "core/lang/ini_document.h"
+#include "core/lang/language_choice.h"
+#include "core/lang/lng_files_manager.h"
 
 namespace qrv {
 namespace {

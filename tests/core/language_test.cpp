@@ -1,5 +1,5 @@
 // Choosing the language at start, switching languages, and the cache of parsed files.
-#include "lang/language.h"
+#include "core/lang/language.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "lang/language_choice.h"
-#include "lang/lng_files_manager.h"
-#include "lang/text_messages.h"
-#include "temp_folder.h"
+#include "core/lang/language_choice.h"
+#include "core/lang/lng_files_manager.h"
+#include "core/lang/text_messages.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -1,5 +1,5 @@
 // POSIX locale names mapped to Windows language identifiers.
-#include "lang/locale_language_id.h"
+#include "core/lang/locale_language_id.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system_locale.h"
+#include "core/platform/system_locale.h"
 
 namespace qrv {
 namespace {

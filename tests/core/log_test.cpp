@@ -1,5 +1,5 @@
 // The core's replaceable log sink.
-#include "base/log.h"
+#include "core/base/log.h"
 
 #include <gtest/gtest.h>
 

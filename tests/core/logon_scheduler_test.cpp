@@ -1,7 +1,7 @@
 // The logon scheduler: a refresh of many entries runs on a bounded number of threads, a
 // record is claimed by one logon at a time, and a job parked on a busy record runs again
 // when that record is released. Synchronised with condition variables, never by sleeping.
-#include "session/logon_scheduler.h"
+#include "core/session/logon_scheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // record whose server cannot be reached, the one-logon-per-record rule, and the password
 // question a hop without a password raises, asked on the main thread from a logon thread.
 // The logon itself, against real server processes, is tested in tests/integration.
-#include "session/logon_service.h"
+#include "core/session/logon_service.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "addressbook/options_store.h"
-#include "addressbook/password_cipher.h"
-#include "temp_folder.h"
+#include "core/addressbook/options_store.h"
+#include "core/addressbook/password_cipher.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

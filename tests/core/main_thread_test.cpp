@@ -1,5 +1,5 @@
 // The CLI's queued main thread: order, Send from workers, and shut-down releasing waiters.
-#include "wire/main_thread.h"
+#include "core/wire/main_thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Placeholders of message texts and the "\n;" line breaks of language files.
-#include "lang/message_format.h"
+#include "core/lang/message_format.h"
 
 #include <gtest/gtest.h>
 

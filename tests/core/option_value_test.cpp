@@ -1,5 +1,5 @@
 // The text form of option values and the conversions of stored text.
-#include "addressbook/option_value.h"
+#include "core/addressbook/option_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The options store: defaults, the file's exact form, unknown elements, damaged files,
 // values that do not convert, and the options lock.
-#include "addressbook/options_store.h"
+#include "core/addressbook/options_store.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
 
-#include "addressbook/xml_file.h"
-#include "log_capture.h"
-#include "temp_folder.h"
+#include "core/addressbook/xml_file.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

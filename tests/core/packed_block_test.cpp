@@ -1,13 +1,13 @@
 // Packed blocks: deflate then encrypt, decrypt then inflate, against a block typed in from
 // the layout, and the errors a session sees.
-#include "wire/packed_block.h"
+#include "core/wire/packed_block.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "error_kind.h"
-#include "hex_bytes.h"
-#include "wire/block_cipher.h"
+#include "core/base/error.h"
+#include "core/wire/block_cipher.h"
+#include "support/error_kind.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

@@ -1,12 +1,12 @@
 // The saved-password cipher: known answers, round trips, and what another key's text reads as.
-#include "addressbook/password_cipher.h"
+#include "core/addressbook/password_cipher.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "addressbook/connection.h"
-#include "log_capture.h"
+#include "core/addressbook/connection.h"
+#include "support/log_capture.h"
 
 namespace qrv {
 namespace {

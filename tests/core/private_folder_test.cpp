@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/private_folder.h"
-#include "temp_folder.h"
+#include "core/platform/private_folder.h"
+#include "support/temp_folder.h"
 
 namespace qrv::platform {
 namespace {

@@ -1,16 +1,16 @@
 // Ping, name resolution, the neighbour table and the wake-on-LAN packet, all on loopback or
 // with an injected resolver: nothing leaves the machine.
-#include "session/reachability.h"
+#include "core/session/reachability.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "addressbook/connection.h"
-#include "fake_resolver.h"
-#include "platform/icmp_echo.h"
-#include "platform/neighbour_table.h"
-#include "platform/udp_socket.h"
+#include "core/addressbook/connection.h"
+#include "core/platform/icmp_echo.h"
+#include "core/platform/neighbour_table.h"
+#include "core/platform/udp_socket.h"
+#include "support/fake_resolver.h"
 
 namespace qrv {
 namespace {

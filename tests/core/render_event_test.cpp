@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "hex_bytes.h"
-#include "screen/render.h"
-#include "screen/render_event.h"
-#include "screen/render_params.h"
-#include "screen/virtual_keys.h"
+#include "core/addressbook/connection.h"
+#include "core/screen/render.h"
+#include "core/screen/render_event.h"
+#include "core/screen/render_params.h"
+#include "core/screen/virtual_keys.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "screen/render.h"
-#include "screen/virtual_keys.h"
+#include "core/addressbook/connection.h"
+#include "core/screen/render.h"
+#include "core/screen/virtual_keys.h"
 
 namespace qrv {
 namespace {

@@ -1,10 +1,10 @@
 // The route prologue against bytes typed in from its layout, and hostile prologues.
-#include "session/route_prologue.h"
+#include "core/session/route_prologue.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
-#include "wire/memory_byte_stream.h"
+#include "core/base/error.h"
+#include "core/wire/memory_byte_stream.h"
 
 namespace qrv {
 namespace {

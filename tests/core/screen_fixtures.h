@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "screen/rect.h"
+#include "core/screen/rect.h"
 
 namespace qrv {
 

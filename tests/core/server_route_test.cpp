@@ -1,17 +1,17 @@
 // Choosing and opening the route to an entry's server: the bytes each route writes, typed in
 // from the prologue layout, and every way a route can fail before anything is sent.
-#include "session/server_route.h"
+#include "core/session/server_route.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <map>
 
-#include "base/error.h"
-#include "session/proof_texts.h"
-#include "wire/base64_digest.h"
-#include "wire/block_cipher.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/session/proof_texts.h"
+#include "core/wire/base64_digest.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

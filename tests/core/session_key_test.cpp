@@ -1,5 +1,5 @@
 // Session keys: the key lengths each cipher takes, and generation.
-#include "wire/session_key.h"
+#include "core/wire/session_key.h"
 
 #include <gtest/gtest.h>
 

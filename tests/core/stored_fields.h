@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "addressbook/address_book_format.h"
+#include "core/addressbook/address_book_format.h"
 
 namespace qrv::testing {
 

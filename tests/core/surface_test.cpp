@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "screen/bitmap.h"
-#include "screen/pixel_format.h"
-#include "screen/render.h"
-#include "screen/render_error.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/pixel_format.h"
+#include "core/screen/render.h"
+#include "core/screen/render_error.h"
 #include "screen_fixtures.h"
 
 namespace qrv {

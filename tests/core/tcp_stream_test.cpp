@@ -1,6 +1,6 @@
 // The TCP client over loopback: units end to end, timeouts, refusal, the injected resolver,
 // a peer that goes away, and Stop() waking a blocked read.
-#include "wire/tcp_stream.h"
+#include "core/wire/tcp_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <map>
 #include <thread>
 
-#include "base/error.h"
-#include "error_kind.h"
-#include "fake_resolver.h"
-#include "platform/tcp_socket.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/platform/tcp_socket.h"
+#include "core/wire/wire_units.h"
+#include "support/error_kind.h"
+#include "support/fake_resolver.h"
 
 namespace qrv {
 namespace {

@@ -1,6 +1,6 @@
 // Language files in every encoding they may have: UTF-8 with or without a byte-order mark and
 // UTF-16 in either byte order with one; damaged bytes never stop the texts that survived.
-#include "lang/text_file_decoding.h"
+#include "core/lang/text_file_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "lang/lng_files_manager.h"
-#include "lang/text_messages.h"
+#include "core/lang/lng_files_manager.h"
+#include "core/lang/text_messages.h"
 
 namespace qrv {
 namespace {

@@ -1,5 +1,5 @@
 // The message table: lookup, store, loading lines, and lookups from worker threads.
-#include "lang/text_messages.h"
+#include "core/lang/text_messages.h"
 
 #include <gtest/gtest.h>
 

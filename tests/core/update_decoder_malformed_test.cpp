@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 #include "decoder_fixture.h"
 
 namespace qrv {

@@ -1,12 +1,12 @@
 // The update decoder on blocks built record by record: pictures, the window cache, reset and
 // clear records, the size and flags indications, and the order records are applied in.
-#include "screen/update_decoder.h"
+#include "core/screen/update_decoder.h"
 
 #include <gtest/gtest.h>
 
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
+#include "core/screen/render_error.h"
 #include "decoder_fixture.h"
-#include "screen/render_error.h"
 
 namespace qrv {
 namespace {

@@ -1,7 +1,7 @@
 // UTF-16LE text as it travels inside blocks.
 #include <gtest/gtest.h>
 
-#include "wire/text_encoding.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

@@ -1,7 +1,7 @@
 // The view panel's layout and the mouse position mapping.
 #include <gtest/gtest.h>
 
-#include "screen/view_layout.h"
+#include "core/screen/view_layout.h"
 
 namespace qrv {
 namespace {

@@ -1,7 +1,7 @@
 // Key identifiers to virtual keys, and text to key strokes on a US layout.
 #include <gtest/gtest.h>
 
-#include "screen/virtual_keys.h"
+#include "core/screen/virtual_keys.h"
 
 namespace qrv {
 namespace {

@@ -1,15 +1,15 @@
 // Integers, blocks and lines against bytes typed in from the wire layout, through whole,
 // fragmented and hostile input.
-#include "wire/wire_units.h"
+#include "core/wire/wire_units.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "error_kind.h"
-#include "wire/memory_byte_stream.h"
+#include "core/base/error.h"
+#include "core/wire/memory_byte_stream.h"
+#include "support/error_kind.h"
 
 namespace qrv {
 namespace {

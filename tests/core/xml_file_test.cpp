@@ -1,10 +1,10 @@
 // The console's XML files: the empty file's exact bytes, loading, and saving in UTF-16LE.
-#include "addressbook/xml_file.h"
+#include "core/addressbook/xml_file.h"
 
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
-#include "temp_folder.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

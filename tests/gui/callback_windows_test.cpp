@@ -5,15 +5,15 @@
 #include <QTest>
 
 #include <QSignalSpy>
-#include "addressbook/option_table.h"
 #include "console_fixture.h"
+#include "core/addressbook/option_table.h"
 
-#include "discovery/callback_filter_dialog.h"
-#include "discovery/callback_module.h"
-#include "discovery/callback_notify_window.h"
-#include "discovery/callback_options_page.h"
-#include "discovery/callback_range_dialog.h"
-#include "platform/tcp_socket.h"
+#include "core/platform/tcp_socket.h"
+#include "gui/discovery/callback_filter_dialog.h"
+#include "gui/discovery/callback_module.h"
+#include "gui/discovery/callback_notify_window.h"
+#include "gui/discovery/callback_options_page.h"
+#include "gui/discovery/callback_range_dialog.h"
 #include "server_peer.h"
 #include "shell_fixture.h"
 

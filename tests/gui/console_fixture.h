@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "addressbook/connection_manager.h"
-#include "app/console_core.h"
-#include "app/main_window.h"
-#include "lang/gui_language.h"
-#include "lang/language.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/lang/language.h"
+#include "gui/app/console_core.h"
+#include "gui/app/main_window.h"
+#include "gui/lang/gui_language.h"
 #include "support/temp_folder.h"
 
 namespace qrv::test {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/desktop_shortcut.h"
+#include "gui/shell/desktop_shortcut.h"
 #include "shell_fixture.h"
 
 using qrv::gui::ShortcutRequest;

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "shell/error_report.h"
+#include "gui/shell/error_report.h"
 #include "support/temp_folder.h"
 
 using qrv::gui::ErrorReport;

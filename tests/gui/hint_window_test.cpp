@@ -5,10 +5,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "addressbook/connection.h"
-#include "hint/hint_controller.h"
-#include "hint/hint_placement.h"
-#include "hint/hint_window.h"
+#include "core/addressbook/connection.h"
+#include "gui/hint/hint_controller.h"
+#include "gui/hint/hint_placement.h"
+#include "gui/hint/hint_window.h"
 #include "shell_fixture.h"
 
 using qrv::ConnectionPtr;

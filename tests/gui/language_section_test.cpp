@@ -15,11 +15,11 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "lang/gui_language.h"
-#include "lang/ini_document.h"
-#include "lang/language.h"
-#include "lang/language_window.h"
-#include "lang/section_applier.h"
+#include "core/lang/ini_document.h"
+#include "core/lang/language.h"
+#include "gui/lang/gui_language.h"
+#include "gui/lang/language_window.h"
+#include "gui/lang/section_applier.h"
 
 namespace qrv::gui {
 

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/logon_dialogs.h"
-#include "app/status_pictures.h"
 #include "console_fixture.h"
-#include "platform/ntlm_security.h"
+#include "core/platform/ntlm_security.h"
+#include "gui/app/logon_dialogs.h"
+#include "gui/app/status_pictures.h"
 #include "server_peer.h"
 #include "silent_peer.h"
 

@@ -5,10 +5,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/connection_dialog.h"
-#include "app/group_tree.h"
-#include "app/logon_dialogs.h"
 #include "console_fixture.h"
+#include "gui/app/connection_dialog.h"
+#include "gui/app/group_tree.h"
+#include "gui/app/logon_dialogs.h"
 #include "server_peer.h"
 
 class MainWindowScreenshots : public QObject {

@@ -7,13 +7,13 @@
 #include <QTest>
 
 #include "console_fixture.h"
-#include "options/options_dialog.h"
-#include "shell/main_window_shell.h"
-#include "shell/panel_layout.h"
-#include "shell/tray_controller.h"
-#include "shell/tray_minimizer.h"
+#include "core/wire/base64_digest.h"
+#include "gui/options/options_dialog.h"
+#include "gui/shell/main_window_shell.h"
+#include "gui/shell/panel_layout.h"
+#include "gui/shell/tray_controller.h"
+#include "gui/shell/tray_minimizer.h"
 #include "shell_fixture.h"
-#include "wire/base64_digest.h"
 
 using qrv::ConnectionPtr;
 

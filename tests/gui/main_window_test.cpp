@@ -17,12 +17,12 @@
 #include <QToolTip>
 #include <fstream>
 
-#include "app/connection_dialog.h"
-#include "app/group_tree.h"
-#include "app/language_dialog.h"
-#include "app/logon_dialogs.h"
-#include "app/mode_panel.h"
 #include "console_fixture.h"
+#include "gui/app/connection_dialog.h"
+#include "gui/app/group_tree.h"
+#include "gui/app/language_dialog.h"
+#include "gui/app/logon_dialogs.h"
+#include "gui/app/mode_panel.h"
 
 using qrv::ConnectionPtr;
 using qrv::gui::ConnectionListModel;

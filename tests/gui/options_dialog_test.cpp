@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "console_fixture.h"
-#include "options/hotkey_check.h"
-#include "options/options_dialog.h"
-#include "options/options_page.h"
+#include "gui/options/hotkey_check.h"
+#include "gui/options/options_dialog.h"
+#include "gui/options/options_page.h"
 #include "shell_fixture.h"
 
 using qrv::OptionsStore;

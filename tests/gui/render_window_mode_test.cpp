@@ -10,17 +10,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "addressbook/entry_status.h"
-#include "app/logon_dialogs.h"
 #include "console_fixture.h"
-#include "screen/render.h"
-#include "screen/render_modes.h"
-#include "screen/render_panel.h"
-#include "screen/render_thread.h"
-#include "screen/render_window.h"
+#include "core/addressbook/entry_status.h"
+#include "core/screen/render.h"
+#include "core/screen/render_thread.h"
+#include "gui/app/logon_dialogs.h"
+#include "gui/screen/render_modes.h"
+#include "gui/screen/render_panel.h"
+#include "gui/screen/render_window.h"
+#include "gui/shell/main_window_shell.h"
+#include "gui/shell/tray_controller.h"
 #include "server_peer.h"
-#include "shell/main_window_shell.h"
-#include "shell/tray_controller.h"
 
 using qrv::ConnectionPtr;
 using qrv::gui::TfmRender;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/blank_screen_text_dialog.h"
-#include "screen/qt_key_map.h"
-#include "screen/render.h"
-#include "screen/virtual_keys.h"
+#include "core/screen/render.h"
+#include "core/screen/virtual_keys.h"
+#include "gui/screen/blank_screen_text_dialog.h"
+#include "gui/screen/qt_key_map.h"
 
 class RenderWindowPartsTest : public QObject {
   Q_OBJECT

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "core/platform/child_process.h"
 
 namespace qrv::test {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "addressbook/options_store.h"
-#include "lang/gui_language.h"
-#include "lang/language.h"
+#include "core/addressbook/options_store.h"
+#include "core/lang/language.h"
+#include "gui/lang/gui_language.h"
 #include "support/temp_folder.h"
 
 namespace qrv::test {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/error.h"
-#include "platform/tcp_socket.h"
+#include "core/base/error.h"
+#include "core/platform/tcp_socket.h"
 
 namespace qrv::test {
 

@@ -12,13 +12,13 @@
 #include <optional>
 #include <sstream>
 
-#include "app/command_line_runner.h"
-#include "app/console_startup.h"
-#include "app/single_instance.h"
 #include "console_fixture.h"
-#include "platform/private_folder.h"
+#include "core/platform/private_folder.h"
+#include "gui/app/command_line_runner.h"
+#include "gui/app/console_startup.h"
+#include "gui/app/single_instance.h"
+#include "gui/shell/desktop_shortcut.h"
 #include "server_peer.h"
-#include "shell/desktop_shortcut.h"
 #include "shell_fixture.h"
 
 using qrv::ConnectionPtr;

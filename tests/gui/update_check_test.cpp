@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "console_fixture.h"
-#include "shell/update_check.h"
-#include "shell/update_prompt.h"
+#include "gui/shell/update_check.h"
+#include "gui/shell/update_prompt.h"
 #include "shell_fixture.h"
 
 using qrv::gui::UpdateOutcome;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/connection_lookup.h"
-#include "addressbook/password_cipher.h"
-#include "discovery/callback_listener.h"
-#include "discovery/callback_messages.h"
-#include "wire/tcp_stream.h"
-#include "wire/wire_units.h"
+#include "core/addressbook/connection_lookup.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/discovery/callback_listener.h"
+#include "core/discovery/callback_messages.h"
+#include "core/wire/tcp_stream.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv::test {
 

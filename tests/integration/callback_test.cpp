@@ -6,14 +6,14 @@
 
 #include <thread>
 
-#include "base/error.h"
 #include "callback_fixture.h"
-#include "server_process.h"
-#include "session/command_processor.h"
-#include "session/command_requests.h"
-#include "session/logon_service.h"
-#include "session/server_route.h"
-#include "tools/task_items.h"
+#include "core/base/error.h"
+#include "core/session/command_processor.h"
+#include "core/session/command_requests.h"
+#include "core/session/logon_service.h"
+#include "core/session/server_route.h"
+#include "core/tools/task_items.h"
+#include "support/server_process.h"
 
 namespace qrv {
 namespace {

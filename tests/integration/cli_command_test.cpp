@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "cli_run.h"
-#include "server_process.h"
-#include "temp_folder.h"
+#include "support/cli_run.h"
+#include "support/server_process.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli_run.h"
-#include "platform/child_process.h"
-#include "server_process.h"
-#include "temp_folder.h"
+#include "core/platform/child_process.h"
+#include "support/cli_run.h"
+#include "support/server_process.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/options_store.h"
-#include "cli_run.h"
-#include "platform/child_process.h"
-#include "platform/tcp_socket.h"
-#include "server_process.h"
-#include "temp_folder.h"
+#include "core/addressbook/options_store.h"
+#include "core/platform/child_process.h"
+#include "core/platform/tcp_socket.h"
+#include "support/cli_run.h"
+#include "support/server_process.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

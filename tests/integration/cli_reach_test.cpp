@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
-#include "platform/child_process.h"
-#include "temp_folder.h"
+#include "core/platform/child_process.h"
+#include "support/cli_run.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

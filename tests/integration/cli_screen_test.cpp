@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
-#include "screen/bitmap_file.h"
-#include "screen/picture_file.h"
-#include "screen/synthetic_desktop.h"
-#include "server_process.h"
-#include "temp_folder.h"
+#include "core/screen/bitmap_file.h"
+#include "core/screen/picture_file.h"
+#include "server/screen/synthetic_desktop.h"
+#include "support/cli_run.h"
+#include "support/server_process.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/options_store.h"
-#include "cli_run.h"
-#include "platform/ntlm_security.h"
-#include "server_process.h"
-#include "temp_folder.h"
+#include "core/addressbook/options_store.h"
+#include "core/platform/ntlm_security.h"
+#include "support/cli_run.h"
+#include "support/server_process.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

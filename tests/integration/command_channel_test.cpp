@@ -9,15 +9,15 @@
 #include <memory>
 #include <optional>
 
-#include "backend/synthetic_backend.h"
-#include "peer_server.h"
-#include "session/command_processor.h"
-#include "session/command_requests.h"
-#include "session/session_codes.h"
-#include "session/upgrade_thread.h"
-#include "session_handlers.h"
-#include "temp_folder.h"
-#include "tools/task_items.h"
+#include "core/session/command_processor.h"
+#include "core/session/command_requests.h"
+#include "core/session/session_codes.h"
+#include "core/session/upgrade_thread.h"
+#include "core/tools/task_items.h"
+#include "server/backend/synthetic_backend.h"
+#include "server/peer_server.h"
+#include "server/session_handlers.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

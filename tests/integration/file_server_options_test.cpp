@@ -1,12 +1,12 @@
 // The server peer's file-transfer options and faults as its command line gives them.
 #include <gtest/gtest.h>
 
-#include "backend/server_backend.h"
-#include "base/error.h"
-#include "error_kind.h"
-#include "fault_plan.h"
-#include "server_options.h"
-#include "temp_folder.h"
+#include "core/base/error.h"
+#include "server/backend/server_backend.h"
+#include "server/fault_plan.h"
+#include "server/server_options.h"
+#include "support/error_kind.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "backend/server_backend.h"
-#include "file_transfer/ftp_handler.h"
-#include "filetransfer/copy_operation.h"
-#include "filetransfer/ftp_command_thread.h"
-#include "lang/language.h"
-#include "peer_server.h"
-#include "session/session_codes.h"
-#include "temp_folder.h"
+#include "core/filetransfer/copy_operation.h"
+#include "core/filetransfer/ftp_command_thread.h"
+#include "core/lang/language.h"
+#include "core/session/session_codes.h"
+#include "server/backend/server_backend.h"
+#include "server/filetransfer/ftp_handler.h"
+#include "server/peer_server.h"
+#include "support/temp_folder.h"
 
 namespace qrv::test {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "core/filetransfer/local_files.h"
 #include "file_transfer_fixture.h"
-#include "filetransfer/local_files.h"
 
 namespace qrv {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <map>
 
-#include "addressbook/password_cipher.h"
-#include "platform/ntlm_security.h"
-#include "server_process.h"
-#include "session/logon_messages.h"
-#include "session/logon_outcome.h"
-#include "session/logon_service.h"
-#include "temp_folder.h"
-#include "wire/block_cipher.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/platform/ntlm_security.h"
+#include "core/session/logon_messages.h"
+#include "core/session/logon_outcome.h"
+#include "core/session/logon_service.h"
+#include "core/wire/block_cipher.h"
+#include "support/server_process.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

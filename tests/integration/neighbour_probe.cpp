@@ -2,7 +2,7 @@
 // neighbour table) and prints the MAC address the console then looks up for it.
 #include <cstdio>
 
-#include "session/reachability.h"
+#include "core/session/reachability.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {

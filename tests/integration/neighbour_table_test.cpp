@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/child_process.h"
+#include "core/platform/child_process.h"
 
 namespace qrv {
 namespace {

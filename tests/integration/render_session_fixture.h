@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/connection_lookup.h"
-#include "backend/server_backend.h"
-#include "peer_server.h"
-#include "platform/ansi_code_page.h"
-#include "screen/render.h"
-#include "screen/render_thread.h"
-#include "screen/screen_handler.h"
-#include "session/session_codes.h"
-#include "wire/main_thread.h"
+#include "core/addressbook/connection_lookup.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/screen/render.h"
+#include "core/screen/render_thread.h"
+#include "core/session/session_codes.h"
+#include "core/wire/main_thread.h"
+#include "server/backend/server_backend.h"
+#include "server/peer_server.h"
+#include "server/screen/screen_handler.h"
 
 namespace qrv::test {
 

@@ -1,11 +1,11 @@
 // Remote-screen sessions of both generations against the server peer's synthetic desktop.
 #include <future>
 
+#include "core/screen/render_error.h"
+#include "core/screen/virtual_keys.h"
 #include "render_session_fixture.h"
-#include "screen/render_error.h"
-#include "screen/screen_session.h"
-#include "screen/synthetic_desktop.h"
-#include "screen/virtual_keys.h"
+#include "server/screen/screen_session.h"
+#include "server/screen/synthetic_desktop.h"
 
 namespace qrv::test {
 namespace {

@@ -1,7 +1,7 @@
 // The server peer's screen options on its command line.
 #include <gtest/gtest.h>
 
-#include "server_options.h"
+#include "server/server_options.h"
 
 namespace qrv {
 namespace {

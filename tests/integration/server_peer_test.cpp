@@ -4,21 +4,21 @@
 
 #include <future>
 
-#include "base/error.h"
-#include "error_kind.h"
-#include "peer_server.h"
-#include "platform/tcp_socket.h"
-#include "screen/shared_desktop.h"
-#include "server_options.h"
-#include "server_process.h"
-#include "session/proof_texts.h"
-#include "session/route_prologue.h"
-#include "temp_folder.h"
-#include "wire/base64_digest.h"
-#include "wire/block_cipher.h"
-#include "wire/memory_byte_stream.h"
-#include "wire/tcp_stream.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/platform/tcp_socket.h"
+#include "core/session/proof_texts.h"
+#include "core/session/route_prologue.h"
+#include "core/wire/base64_digest.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/memory_byte_stream.h"
+#include "core/wire/tcp_stream.h"
+#include "core/wire/wire_units.h"
+#include "server/peer_server.h"
+#include "server/screen/shared_desktop.h"
+#include "server/server_options.h"
+#include "support/error_kind.h"
+#include "support/server_process.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tcp_socket.h"
+#include "core/platform/tcp_socket.h"
 
 namespace qrv::test {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/log.h"
+#include "core/base/log.h"
 
 namespace qrv::testing {
 

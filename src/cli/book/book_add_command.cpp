@@ -1,16 +1,16 @@
 // "book add": a new entry with the options' defaults and what the command line gives.
 #include <array>
 
-#include "addressbook/caption_compare.h"
-#include "addressbook/connection_manager.h"
-#include "addressbook/password_cipher.h"
-#include "book/book_commands.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_arguments.h"
-#include "entry_resolver.h"
-#include "password_input.h"
+#include "cli/book/book_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_arguments.h"
+#include "cli/entry_resolver.h"
+#include "cli/password_input.h"
+#include "core/addressbook/caption_compare.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/password_cipher.h"
 
 namespace qrv::cli {
 namespace {

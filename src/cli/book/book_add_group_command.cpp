@@ -1,13 +1,13 @@
 // "book add-group": a new group, at the top level or inside another.
 #include <array>
 
-#include "addressbook/caption_compare.h"
-#include "addressbook/connection_manager.h"
-#include "book/book_commands.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_arguments.h"
+#include "cli/book/book_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_arguments.h"
+#include "core/addressbook/caption_compare.h"
+#include "core/addressbook/connection_manager.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,7 +1,7 @@
 // The address-book commands, in the order the help lists them.
-#include "book/book_commands.h"
+#include "cli/book/book_commands.h"
 
-#include "command_registry.h"
+#include "cli/command_registry.h"
 
 namespace qrv::cli {
 

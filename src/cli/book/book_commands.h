@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "command.h"
+#include "cli/command.h"
 
 namespace qrv::cli {
 

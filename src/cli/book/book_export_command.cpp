@@ -1,11 +1,11 @@
 // "book export FILE": writes the address book's entries and groups to another file, readable
 // by its owner only (saved passwords are in it, encrypted).
-#include "addressbook/connection_manager.h"
-#include "book/book_commands.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_arguments.h"
+#include "cli/book/book_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_arguments.h"
+#include "core/addressbook/connection_manager.h"
 
 namespace qrv::cli {
 namespace {

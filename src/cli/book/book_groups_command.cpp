@@ -1,11 +1,11 @@
 // "book groups": the group tree of the address book.
 #include <set>
 
-#include "addressbook/connection_manager.h"
-#include "book/book_commands.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "command_arguments.h"
+#include "cli/book/book_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/command_arguments.h"
+#include "core/addressbook/connection_manager.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,11 +1,11 @@
 // "book import FILE" and "book merge FILE": one command that replaces the address book with
 // a file's entries or appends them. A file that cannot be read changes nothing.
-#include "addressbook/connection_manager.h"
-#include "book/book_commands.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_arguments.h"
+#include "cli/book/book_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_arguments.h"
+#include "core/addressbook/connection_manager.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,10 +1,10 @@
 // Text and JSON forms of address-book entries and groups.
-#include "book/book_output.h"
+#include "cli/book/book_output.h"
 
 #include <set>
 #include <utility>
 
-#include "addressbook/connection_manager.h"
+#include "core/addressbook/connection_manager.h"
 
 namespace qrv::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json_value.h"
+#include "cli/json_value.h"
 
 namespace qrv {
 class TQRVConnection;

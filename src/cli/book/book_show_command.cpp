@@ -1,10 +1,10 @@
 // "book show ENTRY": every setting of one entry (never its passwords).
-#include "addressbook/connection_manager.h"
-#include "book/book_commands.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "command_arguments.h"
-#include "entry_resolver.h"
+#include "cli/book/book_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/command_arguments.h"
+#include "cli/entry_resolver.h"
+#include "core/addressbook/connection_manager.h"
 
 namespace qrv::cli {
 namespace {

@@ -2,14 +2,14 @@
 // answered.
 #include <map>
 
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_registry.h"
-#include "control/cli_command_channel.h"
-#include "control/control_commands.h"
-#include "platform/user_identity.h"
-#include "session/command_requests.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_registry.h"
+#include "cli/control/cli_command_channel.h"
+#include "cli/control/control_commands.h"
+#include "core/platform/user_identity.h"
+#include "core/session/command_requests.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,15 +1,15 @@
 // The command-channel commands' shared machinery.
-#include "control/cli_command_channel.h"
+#include "cli/control/cli_command_channel.h"
 
 #include <stdexcept>
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/options_store.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "entry_resolver.h"
-#include "session/command_codes.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/entry_resolver.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/options_store.h"
+#include "core/session/command_codes.h"
 
 namespace qrv::cli {
 namespace {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "account_input.h"
-#include "addressbook/connection.h"
-#include "command_arguments.h"
-#include "logon/cli_logon.h"
-#include "password_input.h"
-#include "platform/ansi_code_page.h"
-#include "session/command_processor.h"
-#include "session/upgrade_thread.h"
-#include "wire/main_thread.h"
+#include "cli/account_input.h"
+#include "cli/command_arguments.h"
+#include "cli/logon/cli_logon.h"
+#include "cli/password_input.h"
+#include "core/addressbook/connection.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/session/command_processor.h"
+#include "core/session/upgrade_thread.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv::cli {
 

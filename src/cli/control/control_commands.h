@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "command.h"
+#include "cli/command.h"
 
 namespace qrv::cli {
 

@@ -5,16 +5,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "control/cli_command_channel.h"
-#include "control/control_commands.h"
-#include "screen/clipboard_data.h"
-#include "screen/monitor_info.h"
-#include "screen/thumbnail_reply.h"
-#include "session/command_requests.h"
-#include "wire/text_encoding.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/control/cli_command_channel.h"
+#include "cli/control/control_commands.h"
+#include "core/screen/clipboard_data.h"
+#include "core/screen/monitor_info.h"
+#include "core/screen/thumbnail_reply.h"
+#include "core/session/command_requests.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv::cli {
 namespace {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "control/cli_command_channel.h"
-#include "control/control_commands.h"
-#include "session/command_requests.h"
-#include "tools/task_items.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/control/cli_command_channel.h"
+#include "cli/control/control_commands.h"
+#include "core/session/command_requests.h"
+#include "core/tools/task_items.h"
 
 namespace qrv::cli {
 namespace {

@@ -2,11 +2,11 @@
 #include <filesystem>
 #include <map>
 
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "control/cli_command_channel.h"
-#include "control/control_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/control/cli_command_channel.h"
+#include "cli/control/control_commands.h"
 
 namespace qrv::cli {
 namespace {

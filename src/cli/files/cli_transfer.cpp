@@ -1,5 +1,5 @@
 // The file commands' shared machinery: logon, answers, the log and the progress line.
-#include "files/cli_transfer.h"
+#include "cli/files/cli_transfer.h"
 
 #include <algorithm>
 #include <istream>
@@ -8,17 +8,17 @@
 #include <set>
 #include <stdexcept>
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/options_store.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "entry_resolver.h"
-#include "filetransfer/local_delete.h"
-#include "filetransfer/remote_path.h"
-#include "lang/locale_language_id.h"
-#include "password_input.h"
-#include "platform/terminal.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/entry_resolver.h"
+#include "cli/password_input.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/options_store.h"
+#include "core/filetransfer/local_delete.h"
+#include "core/filetransfer/remote_path.h"
+#include "core/lang/locale_language_id.h"
+#include "core/platform/terminal.h"
 
 namespace qrv::cli {
 namespace {

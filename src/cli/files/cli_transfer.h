@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "account_input.h"
-#include "command_arguments.h"
-#include "exit_status.h"
-#include "filetransfer/copy_operation.h"
-#include "filetransfer/ftp_command_thread.h"
-#include "json_value.h"
-#include "lang/language.h"
-#include "logon/cli_logon.h"
-#include "password_input.h"
-#include "platform/ansi_code_page.h"
-#include "wire/main_thread.h"
+#include "cli/account_input.h"
+#include "cli/command_arguments.h"
+#include "cli/exit_status.h"
+#include "cli/json_value.h"
+#include "cli/logon/cli_logon.h"
+#include "cli/password_input.h"
+#include "core/filetransfer/copy_operation.h"
+#include "core/filetransfer/ftp_command_thread.h"
+#include "core/lang/language.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv::cli {
 

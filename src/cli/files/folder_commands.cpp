@@ -1,10 +1,10 @@
 // "mkdir ENTRY PATH" and "rename ENTRY OLD NEW": one request, one reply from the server.
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_registry.h"
-#include "files/cli_transfer.h"
-#include "files/file_commands.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_registry.h"
+#include "cli/files/cli_transfer.h"
+#include "cli/files/file_commands.h"
 
 namespace qrv::cli {
 namespace {

@@ -2,13 +2,13 @@
 // engine, with its log on the terminal and a progress line.
 #include <filesystem>
 
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "files/cli_transfer.h"
-#include "files/file_commands.h"
-#include "filetransfer/local_files.h"
-#include "filetransfer/remote_path.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/files/cli_transfer.h"
+#include "cli/files/file_commands.h"
+#include "core/filetransfer/local_files.h"
+#include "core/filetransfer/remote_path.h"
 
 namespace qrv::cli {
 namespace {

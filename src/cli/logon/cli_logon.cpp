@@ -1,14 +1,14 @@
 // Logons for the command-line client.
-#include "logon/cli_logon.h"
+#include "cli/logon/cli_logon.h"
 
 #include <stdexcept>
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/options_store.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "session/account_names.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/options_store.h"
+#include "core/session/account_names.h"
 
 namespace qrv::cli {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "account_input.h"
-#include "addressbook/connection.h"
-#include "exit_status.h"
-#include "platform/ansi_code_page.h"
-#include "session/logon_outcome.h"
-#include "session/logon_service.h"
-#include "wire/main_thread.h"
+#include "cli/account_input.h"
+#include "cli/exit_status.h"
+#include "core/addressbook/connection.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/session/logon_outcome.h"
+#include "core/session/logon_service.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv::cli {
 

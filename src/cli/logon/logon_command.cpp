@@ -2,16 +2,16 @@
 // server's version, its protocol version and the cipher the logon negotiated.
 #include <array>
 
-#include "account_input.h"
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "command_arguments.h"
-#include "entry_resolver.h"
-#include "logon/cli_logon.h"
-#include "logon/logon_commands.h"
-#include "logon/logon_output.h"
-#include "password_input.h"
-#include "session/logon_messages.h"
+#include "cli/account_input.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/command_arguments.h"
+#include "cli/entry_resolver.h"
+#include "cli/logon/cli_logon.h"
+#include "cli/logon/logon_commands.h"
+#include "cli/logon/logon_output.h"
+#include "cli/password_input.h"
+#include "core/session/logon_messages.h"
 
 namespace qrv::cli {
 namespace {

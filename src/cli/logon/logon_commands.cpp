@@ -1,7 +1,7 @@
 // The logon commands, in the order the help lists them.
-#include "logon/logon_commands.h"
+#include "cli/logon/logon_commands.h"
 
-#include "command_registry.h"
+#include "cli/command_registry.h"
 
 namespace qrv::cli {
 

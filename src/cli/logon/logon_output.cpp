@@ -1,8 +1,8 @@
 // Text and JSON forms of logon attempts.
-#include "logon/logon_output.h"
+#include "cli/logon/logon_output.h"
 
-#include "book/book_output.h"
-#include "session/logon_messages.h"
+#include "cli/book/book_output.h"
+#include "core/session/logon_messages.h"
 
 namespace qrv::cli {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "json_value.h"
-#include "logon/cli_logon.h"
+#include "cli/json_value.h"
+#include "cli/logon/cli_logon.h"
 
 namespace qrv::cli {
 

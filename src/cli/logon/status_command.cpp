@@ -3,13 +3,13 @@
 // reports. The entry's cascade hops are logged on first, with their saved passwords.
 #include <array>
 
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "command_arguments.h"
-#include "entry_resolver.h"
-#include "logon/cli_logon.h"
-#include "logon/logon_commands.h"
-#include "logon/logon_output.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/command_arguments.h"
+#include "cli/entry_resolver.h"
+#include "cli/logon/cli_logon.h"
+#include "cli/logon/logon_commands.h"
+#include "cli/logon/logon_output.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,9 +1,9 @@
 // "ping HOST": one ICMP echo, as the console sends before every logon.
-#include "cli_context.h"
-#include "command_arguments.h"
-#include "json_value.h"
-#include "reach/reach_commands.h"
-#include "session/reachability.h"
+#include "cli/cli_context.h"
+#include "cli/command_arguments.h"
+#include "cli/json_value.h"
+#include "cli/reach/reach_commands.h"
+#include "core/session/reachability.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,7 +1,7 @@
 // Registering the reachability commands.
-#include "reach/reach_commands.h"
+#include "cli/reach/reach_commands.h"
 
-#include "command_registry.h"
+#include "cli/command_registry.h"
 
 namespace qrv::cli {
 

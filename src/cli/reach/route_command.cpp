@@ -1,14 +1,14 @@
 // "route ENTRY": the route a session to the entry would take, worked out from the address
 // book alone (no keys needed), with the hops that would first need a logon marked.
-#include "addressbook/connection_manager.h"
-#include "addressbook/option_table.h"
-#include "addressbook/options_store.h"
-#include "cli_context.h"
-#include "command_arguments.h"
-#include "entry_resolver.h"
-#include "json_value.h"
-#include "reach/reach_commands.h"
-#include "session/server_route.h"
+#include "cli/cli_context.h"
+#include "cli/command_arguments.h"
+#include "cli/entry_resolver.h"
+#include "cli/json_value.h"
+#include "cli/reach/reach_commands.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/option_table.h"
+#include "core/addressbook/options_store.h"
+#include "core/session/server_route.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,12 +1,12 @@
 // "wol ENTRY [--to ADDR:PORT]": wakes an entry's computer with a magic packet.
-#include "addressbook/connection_manager.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_arguments.h"
-#include "entry_resolver.h"
-#include "json_value.h"
-#include "reach/reach_commands.h"
-#include "session/reachability.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_arguments.h"
+#include "cli/entry_resolver.h"
+#include "cli/json_value.h"
+#include "cli/reach/reach_commands.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/session/reachability.h"
 
 namespace qrv::cli {
 namespace {

@@ -1,14 +1,14 @@
 // The screen commands' session: logon, the session thread, and its errors.
-#include "screen/cli_screen.h"
+#include "cli/screen/cli_screen.h"
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/options_store.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "entry_resolver.h"
-#include "lang/locale_language_id.h"
-#include "screen/render_error.h"
-#include "screen/screen_limits.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/entry_resolver.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/options_store.h"
+#include "core/lang/locale_language_id.h"
+#include "core/screen/render_error.h"
+#include "core/screen/screen_limits.h"
 
 namespace qrv::cli {
 namespace {

@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "command_arguments.h"
-#include "lang/language.h"
-#include "logon/cli_logon.h"
-#include "password_input.h"
-#include "platform/ansi_code_page.h"
-#include "screen/render.h"
-#include "screen/render_thread.h"
-#include "wire/main_thread.h"
+#include "cli/command_arguments.h"
+#include "cli/logon/cli_logon.h"
+#include "cli/password_input.h"
+#include "core/lang/language.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/screen/render.h"
+#include "core/screen/render_thread.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv::cli {
 

@@ -1,16 +1,16 @@
 // "screenshot ENTRY --out FILE.png", "type ENTRY TEXT" and "click ENTRY X Y": one
 // remote-screen session each, view only or in full control.
-#include "screen/screen_commands.h"
+#include "cli/screen/screen_commands.h"
 
 #include <charconv>
 
-#include "book/book_output.h"
-#include "cli_context.h"
-#include "cli_error.h"
-#include "command_registry.h"
-#include "screen/cli_screen.h"
-#include "screen/picture_file.h"
-#include "screen/virtual_keys.h"
+#include "cli/book/book_output.h"
+#include "cli/cli_context.h"
+#include "cli/cli_error.h"
+#include "cli/command_registry.h"
+#include "cli/screen/cli_screen.h"
+#include "core/screen/picture_file.h"
+#include "core/screen/virtual_keys.h"
 
 namespace qrv::cli {
 namespace {

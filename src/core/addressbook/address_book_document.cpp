@@ -1,16 +1,16 @@
 // Reading and writing the address book document, and keeping damaged files.
-#include "addressbook/address_book_document.h"
+#include "core/addressbook/address_book_document.h"
 
 #include <chrono>
 #include <cstdio>
 #include <system_error>
 
-#include "addressbook/address_book_format.h"
-#include "addressbook/option_value.h"
-#include "addressbook/uid.h"
-#include "addressbook/xml_file.h"
-#include "base/error.h"
-#include "wire/text_encoding.h"
+#include "core/addressbook/address_book_format.h"
+#include "core/addressbook/option_value.h"
+#include "core/addressbook/uid.h"
+#include "core/addressbook/xml_file.h"
+#include "core/base/error.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "addressbook/group.h"
+#include "core/addressbook/connection.h"
+#include "core/addressbook/group.h"
 
 namespace qrv {
 

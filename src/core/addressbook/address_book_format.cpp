@@ -1,6 +1,6 @@
 // The address book's "connection" and "group" elements: a table of the stored fields with
 // their text forms, read by name and written in the table's order.
-#include "addressbook/address_book_format.h"
+#include "core/addressbook/address_book_format.h"
 
 #include <array>
 #include <charconv>
@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "addressbook/caption_compare.h"
-#include "addressbook/option_value.h"
-#include "addressbook/uid.h"
-#include "wire/base64_digest.h"
-#include "wire/delimited_text.h"
+#include "core/addressbook/caption_compare.h"
+#include "core/addressbook/option_value.h"
+#include "core/addressbook/uid.h"
+#include "core/wire/base64_digest.h"
+#include "core/wire/delimited_text.h"
 
 namespace qrv {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "addressbook/connection.h"
-#include "addressbook/group.h"
+#include "core/addressbook/connection.h"
+#include "core/addressbook/group.h"
 
 namespace qrv {
 

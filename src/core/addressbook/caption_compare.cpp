@@ -1,5 +1,5 @@
 // Trimming and case folding of entry captions.
-#include "addressbook/caption_compare.h"
+#include "core/addressbook/caption_compare.h"
 
 namespace qrv {
 namespace {

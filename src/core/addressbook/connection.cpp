@@ -1,13 +1,13 @@
 // Connection records: defaults, options, the saved password, flags and the logon's key.
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 #include <stdexcept>
 
-#include "addressbook/option_table.h"
-#include "addressbook/options_store.h"
-#include "addressbook/password_cipher.h"
-#include "addressbook/uid.h"
-#include "base/log.h"
+#include "core/addressbook/option_table.h"
+#include "core/addressbook/options_store.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/addressbook/uid.h"
+#include "core/base/log.h"
 
 namespace qrv {
 namespace {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/record_services.h"
-#include "addressbook/version_record.h"
-#include "wire/session_key.h"
+#include "core/addressbook/record_services.h"
+#include "core/addressbook/version_record.h"
+#include "core/wire/session_key.h"
 
 namespace qrv {
 

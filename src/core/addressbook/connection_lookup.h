@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // The connection manager: the lists of the address book, their file, and their look-ups.
-#include "addressbook/connection_manager.h"
+#include "core/addressbook/connection_manager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,16 +11,16 @@
 #include <unordered_set>
 #include <utility>
 
-#include "addressbook/address_book_format.h"
-#include "addressbook/caption_compare.h"
-#include "addressbook/entry_status.h"
-#include "addressbook/option_table.h"
-#include "addressbook/options_store.h"
-#include "addressbook/password_cipher.h"
-#include "addressbook/xml_file.h"
-#include "base/error.h"
-#include "base/log.h"
-#include "platform/file_system.h"
+#include "core/addressbook/address_book_format.h"
+#include "core/addressbook/caption_compare.h"
+#include "core/addressbook/entry_status.h"
+#include "core/addressbook/option_table.h"
+#include "core/addressbook/options_store.h"
+#include "core/addressbook/password_cipher.h"
+#include "core/addressbook/xml_file.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/platform/file_system.h"
 
 namespace qrv {
 namespace {

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/address_book_document.h"
-#include "addressbook/connection.h"
-#include "addressbook/connection_lookup.h"
-#include "addressbook/group.h"
-#include "addressbook/record_services.h"
+#include "core/addressbook/address_book_document.h"
+#include "core/addressbook/connection.h"
+#include "core/addressbook/connection_lookup.h"
+#include "core/addressbook/group.h"
+#include "core/addressbook/record_services.h"
 
 namespace qrv {
 

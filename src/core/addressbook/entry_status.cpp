@@ -1,8 +1,8 @@
 // The connection list's view of an entry's logon state.
-#include "addressbook/entry_status.h"
+#include "core/addressbook/entry_status.h"
 
-#include "addressbook/connection.h"
-#include "addressbook/version_record.h"
+#include "core/addressbook/connection.h"
+#include "core/addressbook/version_record.h"
 
 namespace qrv {
 namespace {

@@ -1,7 +1,7 @@
 // Group records of the address book.
-#include "addressbook/group.h"
+#include "core/addressbook/group.h"
 
-#include "addressbook/uid.h"
+#include "core/addressbook/uid.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // The table of numbered options.
-#include "addressbook/option_table.h"
+#include "core/addressbook/option_table.h"
 
 #include <algorithm>
 #include <iterator>

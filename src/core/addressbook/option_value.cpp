@@ -1,5 +1,5 @@
 // Text forms of option values and the conversions callers apply to stored text.
-#include "addressbook/option_value.h"
+#include "core/addressbook/option_value.h"
 
 #include <charconv>
 #include <cstdint>

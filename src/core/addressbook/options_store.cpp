@@ -1,15 +1,15 @@
 // Reading and writing numbered options in the options file.
-#include "addressbook/options_store.h"
+#include "core/addressbook/options_store.h"
 
 #include <pugixml.hpp>
 
 #include <system_error>
 
-#include "addressbook/xml_file.h"
-#include "base/error.h"
-#include "base/log.h"
-#include "platform/file_system.h"
-#include "platform/local_clock.h"
+#include "core/addressbook/xml_file.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/platform/file_system.h"
+#include "core/platform/local_clock.h"
 
 namespace qrv {
 namespace {

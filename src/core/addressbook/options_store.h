@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include "addressbook/option_table.h"
-#include "addressbook/option_value.h"
-#include "base/log.h"
+#include "core/addressbook/option_table.h"
+#include "core/addressbook/option_value.h"
+#include "core/base/log.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // Blowfish-ECB encryption of saved passwords through the core's OpenSSL library context.
-#include "addressbook/password_cipher.h"
+#include "core/addressbook/password_cipher.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -8,10 +8,10 @@
 #include <climits>
 #include <vector>
 
-#include "wire/base64_digest.h"
-#include "wire/byte_buffer.h"
-#include "wire/crypto_library.h"
-#include "wire/openssl_handles.h"
+#include "core/wire/base64_digest.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/crypto_library.h"
+#include "core/wire/openssl_handles.h"
 
 namespace qrv {
 namespace {

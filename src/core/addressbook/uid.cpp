@@ -1,5 +1,5 @@
 // Random GUID texts from a cryptographic random source.
-#include "addressbook/uid.h"
+#include "core/addressbook/uid.h"
 
 #include <openssl/rand.h>
 

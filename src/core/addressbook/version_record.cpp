@@ -1,13 +1,13 @@
 // Version records and their XML document.
-#include "addressbook/version_record.h"
+#include "core/addressbook/version_record.h"
 
 #include <pugixml.hpp>
 
 #include <charconv>
 #include <string_view>
 
-#include "addressbook/xml_file.h"
-#include "base/log.h"
+#include "core/addressbook/xml_file.h"
+#include "core/base/log.h"
 
 namespace qrv {
 namespace {

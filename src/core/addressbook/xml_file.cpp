@@ -1,14 +1,14 @@
 // Loading and atomically saving the console's UTF-16LE XML files.
-#include "addressbook/xml_file.h"
+#include "core/addressbook/xml_file.h"
 
 #include <fstream>
 #include <optional>
 #include <system_error>
 
-#include "base/error.h"
-#include "base/log.h"
-#include "base/utf8_sequence.h"
-#include "platform/file_system.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/base/utf8_sequence.h"
+#include "core/platform/file_system.h"
 
 namespace qrv {
 namespace {

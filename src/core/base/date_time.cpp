@@ -1,5 +1,5 @@
 // Conversions between the protocol's date-time and std::chrono.
-#include "base/date_time.h"
+#include "core/base/date_time.h"
 
 #include <cmath>
 

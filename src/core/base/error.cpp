@@ -1,5 +1,5 @@
 // Error kinds and the error type raised by core code.
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // The core's log sink and the default that writes to standard error.
-#include "base/log.h"
+#include "core/base/log.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,5 +1,5 @@
 // The callback listener's IP filter.
-#include "discovery/callback_filter.h"
+#include "core/discovery/callback_filter.h"
 
 #include <charconv>
 

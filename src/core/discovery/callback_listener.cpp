@@ -1,16 +1,16 @@
 // The callback listener: connections from servers, their decisions, and the relay of local
 // sessions.
-#include "discovery/callback_listener.h"
+#include "core/discovery/callback_listener.h"
 
 #include <algorithm>
 #include <future>
 
-#include "base/error.h"
-#include "base/log.h"
-#include "discovery/callback_messages.h"
-#include "session/route_prologue.h"
-#include "wire/stream_relay.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/discovery/callback_messages.h"
+#include "core/session/route_prologue.h"
+#include "core/wire/stream_relay.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "base/timeout.h"
-#include "discovery/callback_filter.h"
-#include "discovery/callback_requests.h"
-#include "platform/tcp_socket.h"
-#include "wire/byte_buffer.h"
-#include "wire/served_connections.h"
-#include "wire/tcp_stream.h"
+#include "core/addressbook/connection.h"
+#include "core/base/timeout.h"
+#include "core/discovery/callback_filter.h"
+#include "core/discovery/callback_requests.h"
+#include "core/platform/tcp_socket.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/served_connections.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

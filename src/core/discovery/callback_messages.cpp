@@ -1,11 +1,11 @@
 // The callback listener's messages.
-#include "discovery/callback_messages.h"
+#include "core/discovery/callback_messages.h"
 
-#include "base/error.h"
-#include "session/route_prologue.h"
-#include "wire/delimited_text.h"
-#include "wire/text_encoding.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/session/route_prologue.h"
+#include "core/wire/delimited_text.h"
+#include "core/wire/text_encoding.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

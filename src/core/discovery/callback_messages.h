@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "wire/byte_buffer.h"
-#include "wire/byte_stream.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/byte_stream.h"
 
 namespace qrv {
 

@@ -1,8 +1,8 @@
 // The callback listener's settings from the options store.
-#include "discovery/callback_options.h"
+#include "core/discovery/callback_options.h"
 
-#include "addressbook/option_table.h"
-#include "wire/delimited_text.h"
+#include "core/addressbook/option_table.h"
+#include "core/wire/delimited_text.h"
 
 namespace qrv {
 

@@ -1,8 +1,8 @@
 // The callback listener's settings as the options store keeps them.
 #pragma once
 
-#include "addressbook/options_store.h"
-#include "discovery/callback_listener.h"
+#include "core/addressbook/options_store.h"
+#include "core/discovery/callback_listener.h"
 
 namespace qrv {
 

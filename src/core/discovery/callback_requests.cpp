@@ -1,5 +1,5 @@
 // The queue of callback decisions waiting for the operator.
-#include "discovery/callback_requests.h"
+#include "core/discovery/callback_requests.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The sequencing of a copy, move or delete: preparation, the worker, the second half of a
 // move, and the log lines and outcome of each step.
-#include "filetransfer/copy_operation.h"
+#include "core/filetransfer/copy_operation.h"
 
 #include <algorithm>
 
-#include "filetransfer/remote_path.h"
+#include "core/filetransfer/remote_path.h"
 
 namespace qrv {
 namespace {

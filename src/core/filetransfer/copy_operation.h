@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "filetransfer/ftp_command_thread.h"
-#include "filetransfer/local_delete.h"
+#include "core/filetransfer/ftp_command_thread.h"
+#include "core/filetransfer/local_delete.h"
 
 namespace qrv {
 

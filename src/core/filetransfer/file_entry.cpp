@@ -1,12 +1,12 @@
 // The file entry record and its text form.
-#include "filetransfer/file_entry.h"
+#include "core/filetransfer/file_entry.h"
 
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-#include "platform/file_status.h"
-#include "wire/delimited_text.h"
+#include "core/platform/file_status.h"
+#include "core/wire/delimited_text.h"
 
 namespace qrv {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/date_time.h"
+#include "core/base/date_time.h"
 
 namespace qrv {
 

@@ -1,8 +1,8 @@
 // The file-transfer worker: open the session, carry out one command, close.
-#include "filetransfer/ftp_command_thread.h"
+#include "core/filetransfer/ftp_command_thread.h"
 
-#include "base/error.h"
-#include "base/log.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
 
 namespace qrv {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "filetransfer/ftp_commands.h"
-#include "filetransfer/ftp_session.h"
-#include "session/server_route.h"
-#include "wire/tcp_stream.h"
+#include "core/addressbook/connection.h"
+#include "core/filetransfer/ftp_commands.h"
+#include "core/filetransfer/ftp_session.h"
+#include "core/session/server_route.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "base/error.h"
-#include "filetransfer/file_entry.h"
-#include "filetransfer/ftp_commands.h"
-#include "filetransfer/remote_path.h"
-#include "platform/local_file.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/filetransfer/file_entry.h"
+#include "core/filetransfer/ftp_commands.h"
+#include "core/filetransfer/remote_path.h"
+#include "core/platform/local_file.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

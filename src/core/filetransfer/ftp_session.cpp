@@ -1,11 +1,11 @@
 // The shared steps of file-transfer commands: log lines, questions with waiting zeros, the
 // continue and overwrite questions, waiting for the server, progress.
-#include "filetransfer/ftp_session.h"
+#include "core/filetransfer/ftp_session.h"
 
 #include <condition_variable>
 
-#include "base/error.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "filetransfer/ftp_question.h"
-#include "filetransfer/status_message.h"
-#include "filetransfer/transfer_progress.h"
-#include "lang/message_format.h"
-#include "lang/text_messages.h"
-#include "wire/byte_stream.h"
-#include "wire/main_thread.h"
-#include "wire/session_key.h"
+#include "core/filetransfer/ftp_question.h"
+#include "core/filetransfer/status_message.h"
+#include "core/filetransfer/transfer_progress.h"
+#include "core/lang/message_format.h"
+#include "core/lang/text_messages.h"
+#include "core/wire/byte_stream.h"
+#include "core/wire/main_thread.h"
+#include "core/wire/session_key.h"
 
 namespace qrv {
 

@@ -1,9 +1,9 @@
 // The short commands: list, rename, create folder, delete, and the dispatcher.
 #include <string>
 
-#include "base/error.h"
-#include "filetransfer/ftp_commands.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_commands.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

@@ -1,9 +1,9 @@
 // Deleting local files and folders, and the checks a local selection goes through first.
-#include "filetransfer/local_delete.h"
+#include "core/filetransfer/local_delete.h"
 
 #include <filesystem>
 
-#include "filetransfer/remote_path.h"
+#include "core/filetransfer/remote_path.h"
 
 namespace qrv {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "filetransfer/ftp_question.h"
-#include "filetransfer/local_files.h"
-#include "filetransfer/status_message.h"
-#include "lang/text_messages.h"
+#include "core/filetransfer/ftp_question.h"
+#include "core/filetransfer/local_files.h"
+#include "core/filetransfer/status_message.h"
+#include "core/lang/text_messages.h"
 
 namespace qrv {
 

@@ -1,11 +1,11 @@
 // Local entries, listings and the expansion of selections.
-#include "filetransfer/local_files.h"
+#include "core/filetransfer/local_files.h"
 
 #include <filesystem>
 
-#include "filetransfer/ftp_codec.h"
-#include "filetransfer/remote_path.h"
-#include "platform/mounted_volumes.h"
+#include "core/filetransfer/ftp_codec.h"
+#include "core/filetransfer/remote_path.h"
+#include "core/platform/mounted_volumes.h"
 
 namespace qrv {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "filetransfer/file_entry.h"
-#include "platform/file_status.h"
+#include "core/filetransfer/file_entry.h"
+#include "core/platform/file_status.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // Remote path syntax and the guarded mapping between remote and local folders.
-#include "filetransfer/remote_path.h"
+#include "core/filetransfer/remote_path.h"
 
 namespace qrv {
 namespace {

@@ -1,5 +1,5 @@
 // Progress counters, the speed average and their texts.
-#include "filetransfer/transfer_progress.h"
+#include "core/filetransfer/transfer_progress.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 #include <deque>
 #include <string>
 
-#include "filetransfer/status_message.h"
-#include "lang/message_format.h"
-#include "lang/text_messages.h"
+#include "core/filetransfer/status_message.h"
+#include "core/lang/message_format.h"
+#include "core/lang/text_messages.h"
 
 namespace qrv {
 

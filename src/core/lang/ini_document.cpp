@@ -1,9 +1,9 @@
 // Parsing language files in INI form and splitting their key lines.
-#include "lang/ini_document.h"
+#include "core/lang/ini_document.h"
 
 #include <utility>
 
-#include "lang/ascii_text.h"
+#include "core/lang/ascii_text.h"
 
 namespace qrv {
 namespace {

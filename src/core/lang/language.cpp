@@ -1,9 +1,9 @@
 // Starting with a language and switching to another.
-#include "lang/language.h"
+#include "core/lang/language.h"
 
 #include <utility>
 
-#include "lang/language_choice.h"
+#include "core/lang/language_choice.h"
 
 namespace qrv {
 namespace {

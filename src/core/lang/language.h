@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lang/ini_document.h"
-#include "lang/lng_files_manager.h"
-#include "lang/load_result.h"
-#include "lang/text_messages.h"
+#include "core/lang/ini_document.h"
+#include "core/lang/lng_files_manager.h"
+#include "core/lang/load_result.h"
+#include "core/lang/text_messages.h"
 
 namespace qrv {
 

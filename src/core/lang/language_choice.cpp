@@ -1,13 +1,13 @@
 // Listing language files and choosing the language to start with.
-#include "lang/language_choice.h"
+#include "core/lang/language_choice.h"
 
 #include <algorithm>
 #include <charconv>
 #include <system_error>
 
-#include "lang/ascii_text.h"
-#include "lang/lng_files_manager.h"
-#include "lang/locale_language_id.h"
+#include "core/lang/ascii_text.h"
+#include "core/lang/lng_files_manager.h"
+#include "core/lang/locale_language_id.h"
 
 namespace qrv {
 namespace {

@@ -1,12 +1,12 @@
 // Reading language files and caching their parsed documents.
-#include "lang/lng_files_manager.h"
+#include "core/lang/lng_files_manager.h"
 
 #include <cstddef>
 #include <fstream>
 #include <string>
 #include <system_error>
 
-#include "lang/text_file_decoding.h"
+#include "core/lang/text_file_decoding.h"
 
 namespace qrv {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "lang/ini_document.h"
-#include "lang/load_result.h"
-#include "lang/lock_class.h"
+#include "core/lang/ini_document.h"
+#include "core/lang/load_result.h"
+#include "core/lang/lock_class.h"
 
 namespace qrv {
 

@@ -1,10 +1,10 @@
 // The table from POSIX language and country codes to Windows language identifiers.
-#include "lang/locale_language_id.h"
+#include "core/lang/locale_language_id.h"
 
 #include <string>
 
-#include "lang/ascii_text.h"
-#include "platform/system_locale.h"
+#include "core/lang/ascii_text.h"
+#include "core/platform/system_locale.h"
 
 namespace qrv {
 namespace {

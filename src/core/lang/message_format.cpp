@@ -1,5 +1,5 @@
 // Placeholder filling and line-break expansion of message texts.
-#include "lang/message_format.h"
+#include "core/lang/message_format.h"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "lang/ascii_text.h"
+#include "core/lang/ascii_text.h"
 
 namespace qrv {
 namespace {

@@ -1,9 +1,9 @@
 // Byte-order-mark detection and conversion of language files to UTF-8.
-#include "lang/text_file_decoding.h"
+#include "core/lang/text_file_decoding.h"
 
 #include <cstddef>
 
-#include "wire/text_encoding.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

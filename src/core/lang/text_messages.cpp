@@ -1,13 +1,13 @@
 // The message table's store, lookup and loading.
-#include "lang/text_messages.h"
+#include "core/lang/text_messages.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
-#include "lang/ascii_text.h"
-#include "lang/ini_document.h"
-#include "lang/lng_files_manager.h"
+#include "core/lang/ascii_text.h"
+#include "core/lang/ini_document.h"
+#include "core/lang/lng_files_manager.h"
 
 namespace qrv {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lang/load_result.h"
-#include "lang/lock_class.h"
-#include "lang/message_format.h"
+#include "core/lang/load_result.h"
+#include "core/lang/lock_class.h"
+#include "core/lang/message_format.h"
 
 namespace qrv {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/timeout.h"
+#include "core/base/timeout.h"
 
 namespace qrv::platform {
 

@@ -1,10 +1,10 @@
 // Choosing the data and program folders: the rules shared by every platform.
-#include "platform/folders.h"
+#include "core/platform/folders.h"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv::platform {
 

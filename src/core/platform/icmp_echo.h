@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/timeout.h"
+#include "core/base/timeout.h"
 
 namespace qrv::platform {
 

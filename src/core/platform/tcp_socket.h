@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/timeout.h"
+#include "core/base/timeout.h"
 
 namespace qrv::platform {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/timeout.h"
+#include "core/base/timeout.h"
 
 namespace qrv::platform {
 

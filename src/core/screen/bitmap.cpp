@@ -1,5 +1,5 @@
 // Bitmap storage, resizing and clipped copies.
-#include "screen/bitmap.h"
+#include "core/screen/bitmap.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/pixel_format.h"
-#include "screen/rect.h"
+#include "core/screen/pixel_format.h"
+#include "core/screen/rect.h"
 
 namespace qrv {
 

@@ -1,13 +1,13 @@
 // Reading and writing Windows bitmap files.
-#include "screen/bitmap_file.h"
+#include "core/screen/bitmap_file.h"
 
 #include <bit>
 #include <stdexcept>
 #include <string>
 
-#include "base/byte_order.h"
-#include "base/error.h"
-#include "screen/bitmap_rows.h"
+#include "core/base/byte_order.h"
+#include "core/base/error.h"
+#include "core/screen/bitmap_rows.h"
 
 namespace qrv {
 namespace {

@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "screen/bitmap.h"
-#include "screen/screen_limits.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/screen_limits.h"
 
 namespace qrv {
 

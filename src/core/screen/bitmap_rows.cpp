@@ -1,11 +1,11 @@
 // Row decoders for every depth a bitmap file may have.
-#include "screen/bitmap_rows.h"
+#include "core/screen/bitmap_rows.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "base/byte_order.h"
+#include "core/base/byte_order.h"
 
 // The row converters run once more for every pixel a server sends, so on x86-64 builds with
 // GCC they are also compiled for AVX2 and the loader picks that version where the processor

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/bitmap.h"
-#include "screen/bitmap_file.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/bitmap_file.h"
 
 namespace qrv {
 

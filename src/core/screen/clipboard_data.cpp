@@ -1,9 +1,9 @@
 // Clipboard contents of the clipboard command.
-#include "screen/clipboard_data.h"
+#include "core/screen/clipboard_data.h"
 
-#include "base/error.h"
-#include "screen/bitmap_file.h"
-#include "wire/text_encoding.h"
+#include "core/base/error.h"
+#include "core/screen/bitmap_file.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/bitmap.h"
+#include "core/screen/bitmap.h"
 
 namespace qrv {
 

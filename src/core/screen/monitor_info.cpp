@@ -1,8 +1,8 @@
 // Monitor records of the monitor-list reply.
-#include "screen/monitor_info.h"
+#include "core/screen/monitor_info.h"
 
-#include "base/byte_order.h"
-#include "wire/text_encoding.h"
+#include "core/base/byte_order.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

@@ -1,12 +1,12 @@
 // PNG files through libpng's simplified interface.
-#include "screen/picture_file.h"
+#include "core/screen/picture_file.h"
 
 #include <png.h>
 
 #include <fstream>
 #include <stdexcept>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "screen/bitmap.h"
+#include "core/screen/bitmap.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // Conversions between pixel-format numbers and colour depths.
-#include "screen/pixel_format.h"
+#include "core/screen/pixel_format.h"
 
 namespace qrv {
 

@@ -1,11 +1,11 @@
 // The surface's drawing and repaint requests.
-#include "screen/render.h"
+#include "core/screen/render.h"
 
 #include <cmath>
 #include <limits>
 
-#include "screen/bitmap_rows.h"
-#include "screen/render_error.h"
+#include "core/screen/bitmap_rows.h"
+#include "core/screen/render_error.h"
 
 namespace qrv {
 namespace {

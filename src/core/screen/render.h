@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "screen/bitmap.h"
-#include "screen/bitmap_file.h"
-#include "screen/pixel_format.h"
-#include "screen/rect.h"
-#include "screen/render_event.h"
-#include "screen/standard_pointer.h"
+#include "core/addressbook/connection.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/bitmap_file.h"
+#include "core/screen/pixel_format.h"
+#include "core/screen/rect.h"
+#include "core/screen/render_event.h"
+#include "core/screen/standard_pointer.h"
 
 namespace qrv {
 

@@ -1,7 +1,7 @@
 // The byte form of input events.
-#include "screen/render_event.h"
+#include "core/screen/render_event.h"
 
-#include "base/byte_order.h"
+#include "core/base/byte_order.h"
 
 namespace qrv {
 

@@ -1,7 +1,7 @@
 // The surface's input side: the event producers and the event double buffer.
-#include "screen/render.h"
-#include "screen/view_layout.h"
-#include "screen/virtual_keys.h"
+#include "core/screen/render.h"
+#include "core/screen/view_layout.h"
+#include "core/screen/virtual_keys.h"
 
 namespace qrv {
 

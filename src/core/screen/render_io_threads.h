@@ -10,11 +10,11 @@
 #include <mutex>
 #include <thread>
 
-#include "screen/render.h"
-#include "screen/render_params.h"
-#include "screen/update_decoder.h"
-#include "wire/session_key.h"
-#include "wire/tcp_stream.h"
+#include "core/screen/render.h"
+#include "core/screen/render_params.h"
+#include "core/screen/update_decoder.h"
+#include "core/wire/session_key.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

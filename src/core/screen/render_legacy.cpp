@@ -1,13 +1,13 @@
 // The legacy generation (servers before version 4100): the server leads a half-duplex
 // exchange, and this thread answers its polls for input and pause state and applies the
 // update blocks it sends.
-#include "base/error.h"
-#include "base/log.h"
-#include "screen/render_error.h"
-#include "screen/render_thread.h"
-#include "wire/block_cipher.h"
-#include "wire/packed_block.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/screen/render_error.h"
+#include "core/screen/render_thread.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/packed_block.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

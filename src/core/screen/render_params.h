@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <span>
 
-#include "screen/pixel_format.h"
+#include "core/screen/pixel_format.h"
 
 namespace qrv {
 

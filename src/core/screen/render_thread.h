@@ -13,13 +13,13 @@
 #include <mutex>
 #include <thread>
 
-#include "screen/render.h"
-#include "screen/render_io_threads.h"
-#include "screen/render_params.h"
-#include "screen/screen_limits.h"
-#include "session/server_route.h"
-#include "wire/main_thread.h"
-#include "wire/tcp_stream.h"
+#include "core/screen/render.h"
+#include "core/screen/render_io_threads.h"
+#include "core/screen/render_params.h"
+#include "core/screen/screen_limits.h"
+#include "core/session/server_route.h"
+#include "core/wire/main_thread.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // The cursor-number table.
-#include "screen/standard_pointer.h"
+#include "core/screen/standard_pointer.h"
 
 #include <array>
 

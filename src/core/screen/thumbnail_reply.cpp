@@ -1,9 +1,9 @@
 // The thumbnail reply.
-#include "screen/thumbnail_reply.h"
+#include "core/screen/thumbnail_reply.h"
 
-#include "base/error.h"
-#include "screen/bitmap_file.h"
-#include "session/command_codes.h"
+#include "core/base/error.h"
+#include "core/screen/bitmap_file.h"
+#include "core/session/command_codes.h"
 
 namespace qrv {
 

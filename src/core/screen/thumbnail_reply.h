@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/bitmap.h"
+#include "core/screen/bitmap.h"
 
 namespace qrv {
 

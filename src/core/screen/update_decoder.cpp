@@ -1,16 +1,16 @@
 // Applying update records to the surface.
-#include "screen/update_decoder.h"
+#include "core/screen/update_decoder.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "addressbook/connection.h"
-#include "base/error.h"
-#include "screen/bitmap_file.h"
-#include "screen/render_error.h"
-#include "wire/deflate_codec.h"
+#include "core/addressbook/connection.h"
+#include "core/base/error.h"
+#include "core/screen/bitmap_file.h"
+#include "core/screen/render_error.h"
+#include "core/wire/deflate_codec.h"
 
 namespace qrv {
 namespace {

@@ -7,11 +7,11 @@
 #include <span>
 #include <stop_token>
 
-#include "screen/render.h"
-#include "screen/screen_limits.h"
-#include "screen/update_record.h"
-#include "screen/window_cache.h"
-#include "wire/byte_buffer.h"
+#include "core/screen/render.h"
+#include "core/screen/screen_limits.h"
+#include "core/screen/update_record.h"
+#include "core/screen/window_cache.h"
+#include "core/wire/byte_buffer.h"
 
 namespace qrv {
 

@@ -1,7 +1,7 @@
 // Reading and writing update record headers.
-#include "screen/update_record.h"
+#include "core/screen/update_record.h"
 
-#include "base/byte_order.h"
+#include "core/base/byte_order.h"
 
 namespace qrv {
 

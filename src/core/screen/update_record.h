@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-#include "screen/rect.h"
+#include "core/screen/rect.h"
 
 namespace qrv {
 

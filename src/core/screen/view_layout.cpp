@@ -1,5 +1,5 @@
 // View layout arithmetic.
-#include "screen/view_layout.h"
+#include "core/screen/view_layout.h"
 
 #include <algorithm>
 #include <cmath>

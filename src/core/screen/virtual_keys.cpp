@@ -1,5 +1,5 @@
 // Key identifiers to virtual keys, and text to key strokes on a US layout.
-#include "screen/virtual_keys.h"
+#include "core/screen/virtual_keys.h"
 
 #include <array>
 #include <cstring>

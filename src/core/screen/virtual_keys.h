@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/render_event.h"
+#include "core/screen/render_event.h"
 
 namespace qrv {
 

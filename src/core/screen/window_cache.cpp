@@ -1,10 +1,10 @@
 // The remote-window cache and its limits.
-#include "screen/window_cache.h"
+#include "core/screen/window_cache.h"
 
 #include <algorithm>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv {
 namespace {

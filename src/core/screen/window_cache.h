@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "screen/bitmap.h"
-#include "screen/pixel_format.h"
-#include "screen/rect.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/pixel_format.h"
+#include "core/screen/rect.h"
 
 namespace qrv {
 

@@ -1,10 +1,10 @@
 // Lists of remembered account names.
-#include "session/account_names.h"
+#include "core/session/account_names.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "wire/delimited_text.h"
+#include "core/wire/delimited_text.h"
 
 namespace qrv {
 namespace {

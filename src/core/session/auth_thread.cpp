@@ -1,15 +1,15 @@
 // The logon thread's body and its session.
-#include "session/auth_thread.h"
+#include "core/session/auth_thread.h"
 
 #include <openssl/crypto.h>
 
-#include "base/log.h"
-#include "session/logon_messages.h"
-#include "session/reachability.h"
-#include "session/session_codes.h"
-#include "session/windows_logon.h"
-#include "wire/key_blobs.h"
-#include "wire/wire_units.h"
+#include "core/base/log.h"
+#include "core/session/logon_messages.h"
+#include "core/session/reachability.h"
+#include "core/session/session_codes.h"
+#include "core/session/windows_logon.h"
+#include "core/wire/key_blobs.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "addressbook/connection.h"
-#include "base/error.h"
-#include "session/logon_environment.h"
-#include "wire/byte_stream.h"
-#include "wire/tcp_stream.h"
+#include "core/addressbook/connection.h"
+#include "core/base/error.h"
+#include "core/session/logon_environment.h"
+#include "core/wire/byte_stream.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

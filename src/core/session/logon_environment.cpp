@@ -1,5 +1,5 @@
 // The logon's options.
-#include "session/logon_environment.h"
+#include "core/session/logon_environment.h"
 
 namespace qrv {
 

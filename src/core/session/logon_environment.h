@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "addressbook/entry_status.h"
-#include "addressbook/options_store.h"
-#include "addressbook/version_record.h"
-#include "session/server_route.h"
-#include "session/windows_logon.h"
-#include "wire/session_key.h"
+#include "core/addressbook/entry_status.h"
+#include "core/addressbook/options_store.h"
+#include "core/addressbook/version_record.h"
+#include "core/session/server_route.h"
+#include "core/session/windows_logon.h"
+#include "core/wire/session_key.h"
 
 namespace qrv {
 

@@ -1,10 +1,10 @@
 // The logon session's messages.
-#include "session/logon_messages.h"
+#include "core/session/logon_messages.h"
 
-#include "session/proof_texts.h"
-#include "wire/block_cipher.h"
-#include "wire/text_encoding.h"
-#include "wire/wire_units.h"
+#include "core/session/proof_texts.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/text_encoding.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 

@@ -25,11 +25,11 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/version_record.h"
-#include "platform/ansi_code_page.h"
-#include "wire/byte_buffer.h"
-#include "wire/byte_stream.h"
-#include "wire/session_key.h"
+#include "core/addressbook/version_record.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/byte_stream.h"
+#include "core/wire/session_key.h"
 
 namespace qrv {
 

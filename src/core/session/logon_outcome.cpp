@@ -1,7 +1,7 @@
 // Classifying a logon attempt.
-#include "session/logon_outcome.h"
+#include "core/session/logon_outcome.h"
 
-#include "session/auth_thread.h"
+#include "core/session/auth_thread.h"
 
 namespace qrv {
 

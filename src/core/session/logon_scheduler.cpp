@@ -1,7 +1,7 @@
 // The bounded pool of logon threads.
-#include "session/logon_scheduler.h"
+#include "core/session/logon_scheduler.h"
 
-#include "base/log.h"
+#include "core/base/log.h"
 
 namespace qrv {
 

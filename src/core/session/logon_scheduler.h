@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 namespace qrv {
 

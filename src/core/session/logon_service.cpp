@@ -1,12 +1,12 @@
 // TryLogin, the logon chain through an entry's cascade hops, and the completion handler.
-#include "session/logon_service.h"
+#include "core/session/logon_service.h"
 
 #include <openssl/crypto.h>
 
 #include <vector>
 
-#include "base/log.h"
-#include "session/reachability.h"
+#include "core/base/log.h"
+#include "core/session/reachability.h"
 
 namespace qrv {
 namespace {

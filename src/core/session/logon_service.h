@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "addressbook/connection.h"
-#include "addressbook/record_services.h"
-#include "session/auth_thread.h"
-#include "session/logon_environment.h"
-#include "session/logon_scheduler.h"
-#include "wire/main_thread.h"
+#include "core/addressbook/connection.h"
+#include "core/addressbook/record_services.h"
+#include "core/session/auth_thread.h"
+#include "core/session/logon_environment.h"
+#include "core/session/logon_scheduler.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv {
 

@@ -1,13 +1,13 @@
 // Ping, MAC look-up and wake-on-LAN.
-#include "session/reachability.h"
+#include "core/session/reachability.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "platform/icmp_echo.h"
-#include "platform/neighbour_table.h"
-#include "platform/udp_socket.h"
+#include "core/addressbook/connection.h"
+#include "core/platform/icmp_echo.h"
+#include "core/platform/neighbour_table.h"
+#include "core/platform/udp_socket.h"
 
 namespace qrv {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "base/timeout.h"
-#include "platform/tcp_socket.h"
+#include "core/base/timeout.h"
+#include "core/platform/tcp_socket.h"
 
 namespace qrv {
 

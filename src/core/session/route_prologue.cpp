@@ -1,13 +1,13 @@
 // The route prologue codec.
-#include "session/route_prologue.h"
+#include "core/session/route_prologue.h"
 
 #include <charconv>
 #include <string>
 
-#include "base/error.h"
-#include "wire/delimited_text.h"
-#include "wire/text_encoding.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/wire/delimited_text.h"
+#include "core/wire/text_encoding.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

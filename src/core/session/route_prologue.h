@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_code_page.h"
-#include "session/session_codes.h"
-#include "wire/byte_buffer.h"
-#include "wire/byte_stream.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/session/session_codes.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/byte_stream.h"
 
 namespace qrv {
 

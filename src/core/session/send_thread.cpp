@@ -1,12 +1,12 @@
 // The send thread of the command channel.
-#include "session/send_thread.h"
+#include "core/session/send_thread.h"
 
-#include "base/error.h"
-#include "base/log.h"
-#include "session/command_message.h"
-#include "session/session_codes.h"
-#include "wire/packed_block.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/session/command_message.h"
+#include "core/session/session_codes.h"
+#include "core/wire/packed_block.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "base/error.h"
-#include "session/server_route.h"
-#include "wire/byte_buffer.h"
-#include "wire/byte_stream.h"
-#include "wire/main_thread.h"
-#include "wire/tcp_stream.h"
+#include "core/addressbook/connection.h"
+#include "core/base/error.h"
+#include "core/session/server_route.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/byte_stream.h"
+#include "core/wire/main_thread.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

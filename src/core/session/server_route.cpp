@@ -1,13 +1,13 @@
 // Route planning and the opening of feature sessions.
-#include "session/server_route.h"
+#include "core/session/server_route.h"
 
 #include <set>
 
-#include "base/error.h"
-#include "session/proof_texts.h"
-#include "wire/base64_digest.h"
-#include "wire/block_cipher.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/session/proof_texts.h"
+#include "core/wire/base64_digest.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "addressbook/connection_lookup.h"
-#include "platform/ansi_code_page.h"
-#include "platform/tcp_socket.h"
-#include "session/route_prologue.h"
-#include "session/session_codes.h"
-#include "wire/tcp_stream.h"
+#include "core/addressbook/connection.h"
+#include "core/addressbook/connection_lookup.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/platform/tcp_socket.h"
+#include "core/session/route_prologue.h"
+#include "core/session/session_codes.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

@@ -1,5 +1,5 @@
 // Names of the session codes, for logs.
-#include "session/session_codes.h"
+#include "core/session/session_codes.h"
 
 namespace qrv {
 

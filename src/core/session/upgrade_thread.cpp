@@ -1,15 +1,15 @@
 // The server-upgrade session.
-#include "session/upgrade_thread.h"
+#include "core/session/upgrade_thread.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "base/error.h"
-#include "base/log.h"
-#include "session/session_codes.h"
-#include "wire/block_cipher.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/session/session_codes.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {

@@ -1,7 +1,7 @@
 // The NTLM token loop of the console's logon.
-#include "session/windows_logon.h"
+#include "core/session/windows_logon.h"
 
-#include "session/logon_messages.h"
+#include "core/session/logon_messages.h"
 
 namespace qrv {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/ntlm_security.h"
-#include "wire/byte_stream.h"
-#include "wire/session_key.h"
+#include "core/platform/ntlm_security.h"
+#include "core/wire/byte_stream.h"
+#include "core/wire/session_key.h"
 
 namespace qrv {
 

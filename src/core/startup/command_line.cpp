@@ -1,11 +1,11 @@
 // The console's command-line grammar and the hand-over message.
-#include "startup/command_line.h"
+#include "core/startup/command_line.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
-#include "wire/delimited_text.h"
+#include "core/wire/delimited_text.h"
 
 namespace qrv {
 namespace {

@@ -1,5 +1,5 @@
 // Reading the password of "PASSWORD-FILE:".
-#include "startup/password_file.h"
+#include "core/startup/password_file.h"
 
 #include <fstream>
 #include <system_error>

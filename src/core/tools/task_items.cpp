@@ -1,11 +1,11 @@
 // Task-manager items: parsing and writing their item lines.
-#include "tools/task_items.h"
+#include "core/tools/task_items.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "session/command_message.h"
-#include "wire/delimited_text.h"
+#include "core/session/command_message.h"
+#include "core/wire/delimited_text.h"
 
 namespace qrv {
 namespace {

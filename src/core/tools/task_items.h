@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi_code_page.h"
+#include "core/platform/ansi_code_page.h"
 
 namespace qrv {
 

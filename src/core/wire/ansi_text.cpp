@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "wire/text_encoding.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

@@ -1,5 +1,5 @@
 // Base64 coding and MD5 digests of texts and byte buffers.
-#include "wire/base64_digest.h"
+#include "core/wire/base64_digest.h"
 
 #include <openssl/evp.h>
 
@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "base/error.h"
-#include "wire/text_encoding.h"
+#include "core/base/error.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "wire/byte_buffer.h"
+#include "core/wire/byte_buffer.h"
 
 namespace qrv {
 

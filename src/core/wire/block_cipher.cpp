@@ -1,6 +1,6 @@
 // Whole-block RC4-40 and AES-256-CBC encryption, compatible with a CryptoAPI peer that
 // encrypts every block with the final flag set.
-#include "wire/block_cipher.h"
+#include "core/wire/block_cipher.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "wire/crypto_library.h"
-#include "wire/openssl_handles.h"
-#include "wire/text_encoding.h"
+#include "core/wire/crypto_library.h"
+#include "core/wire/openssl_handles.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_code_page.h"
-#include "wire/byte_buffer.h"
-#include "wire/session_key.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/session_key.h"
 
 namespace qrv {
 

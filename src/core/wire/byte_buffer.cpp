@@ -1,5 +1,5 @@
 // Memory-stream byte buffer.
-#include "wire/byte_buffer.h"
+#include "core/wire/byte_buffer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The private OpenSSL library context with the default and legacy providers loaded.
-#include "wire/crypto_library.h"
+#include "core/wire/crypto_library.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "wire/session_key.h"
+#include "core/wire/session_key.h"
 
 namespace qrv::crypto {
 

@@ -1,5 +1,5 @@
 // Whole-buffer deflate and inflate with libdeflate.
-#include "wire/deflate_codec.h"
+#include "core/wire/deflate_codec.h"
 
 #include <libdeflate.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "wire/byte_buffer.h"
+#include "core/wire/byte_buffer.h"
 
 namespace qrv {
 

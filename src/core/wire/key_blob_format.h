@@ -10,10 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "base/byte_order.h"
-#include "base/error.h"
-#include "wire/crypto_library.h"
-#include "wire/key_blobs.h"
+#include "core/base/byte_order.h"
+#include "core/base/error.h"
+#include "core/wire/crypto_library.h"
+#include "core/wire/key_blobs.h"
 
 namespace qrv::blob {
 

@@ -1,6 +1,6 @@
 // PUBLICKEYBLOB import and SIMPLEBLOB export, the console's half of the key exchange, with
 // OpenSSL's RSA, byte-compatible with CryptoAPI's RSA providers.
-#include "wire/key_blobs.h"
+#include "core/wire/key_blobs.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "wire/crypto_library.h"
-#include "wire/key_blob_format.h"
-#include "wire/openssl_handles.h"
+#include "core/wire/crypto_library.h"
+#include "core/wire/key_blob_format.h"
+#include "core/wire/openssl_handles.h"
 
 namespace qrv {
 namespace {

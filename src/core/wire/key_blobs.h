@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wire/session_key.h"
+#include "core/wire/session_key.h"
 
 struct evp_pkey_st;  // OpenSSL's EVP_PKEY: only the implementation includes OpenSSL
 

@@ -1,5 +1,5 @@
 // The queue-based main thread of programs without an event loop.
-#include "wire/main_thread.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv {
 

@@ -1,10 +1,10 @@
 // In-memory byte stream for tests of protocol code.
-#include "wire/memory_byte_stream.h"
+#include "core/wire/memory_byte_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wire/byte_stream.h"
+#include "core/wire/byte_stream.h"
 
 namespace qrv {
 

@@ -1,8 +1,8 @@
 // The packed-block pipeline: deflate then encrypt, decrypt then inflate.
-#include "wire/packed_block.h"
+#include "core/wire/packed_block.h"
 
-#include "base/error.h"
-#include "wire/block_cipher.h"
+#include "core/base/error.h"
+#include "core/wire/block_cipher.h"
 
 namespace qrv {
 

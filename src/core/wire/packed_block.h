@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "wire/byte_buffer.h"
-#include "wire/deflate_codec.h"
-#include "wire/session_key.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/deflate_codec.h"
+#include "core/wire/session_key.h"
 
 namespace qrv {
 

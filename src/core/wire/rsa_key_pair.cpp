@@ -1,5 +1,5 @@
 // The server peer's RSA key pair: PUBLICKEYBLOB export and strict SIMPLEBLOB import.
-#include "wire/key_blobs.h"
+#include "core/wire/key_blobs.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "wire/crypto_library.h"
-#include "wire/key_blob_format.h"
-#include "wire/openssl_handles.h"
+#include "core/wire/crypto_library.h"
+#include "core/wire/key_blob_format.h"
+#include "core/wire/openssl_handles.h"
 
 namespace qrv {
 namespace {

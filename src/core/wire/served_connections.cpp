@@ -1,5 +1,5 @@
 // Connections served on threads of their own.
-#include "wire/served_connections.h"
+#include "core/wire/served_connections.h"
 
 namespace qrv {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "wire/tcp_stream.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

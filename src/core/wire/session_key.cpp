@@ -1,5 +1,5 @@
 // Session keys: validation of their length and generation from OpenSSL's random generator.
-#include "wire/session_key.h"
+#include "core/wire/session_key.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/error.h"
-#include "wire/crypto_library.h"
+#include "core/base/error.h"
+#include "core/wire/crypto_library.h"
 
 namespace qrv {
 namespace {

@@ -1,12 +1,12 @@
-#include "wire/stream_relay.h"
+#include "core/wire/stream_relay.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <thread>
 
-#include "base/error.h"
-#include "base/timeout.h"
+#include "core/base/error.h"
+#include "core/base/timeout.h"
 
 namespace qrv {
 namespace {

@@ -2,7 +2,7 @@
 // bytes on unchanged, both ways, as soon as they arrive.
 #pragma once
 
-#include "wire/tcp_stream.h"
+#include "core/wire/tcp_stream.h"
 
 namespace qrv {
 

@@ -1,10 +1,10 @@
 // Buffered TCP stream with the session's timeouts.
-#include "wire/tcp_stream.h"
+#include "core/wire/tcp_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/error.h"
+#include "core/base/error.h"
 
 namespace qrv {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "base/timeout.h"
-#include "platform/tcp_socket.h"
-#include "wire/byte_stream.h"
+#include "core/base/timeout.h"
+#include "core/platform/tcp_socket.h"
+#include "core/wire/byte_stream.h"
 
 namespace qrv {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi_code_page.h"
-#include "wire/byte_buffer.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/wire/byte_buffer.h"
 
 namespace qrv {
 

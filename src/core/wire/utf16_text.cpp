@@ -1,7 +1,7 @@
 // UTF-8 <-> UTF-16 conversion and the UTF-16LE text encoding of blocks.
 #include <cstddef>
 
-#include "wire/text_encoding.h"
+#include "core/wire/text_encoding.h"
 
 namespace qrv {
 namespace {

@@ -1,12 +1,12 @@
 // Integers, blocks and lines on a byte stream.
-#include "wire/wire_units.h"
+#include "core/wire/wire_units.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "base/byte_order.h"
-#include "base/error.h"
+#include "core/base/byte_order.h"
+#include "core/base/error.h"
 
 namespace qrv {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "wire/byte_buffer.h"
-#include "wire/byte_stream.h"
+#include "core/wire/byte_buffer.h"
+#include "core/wire/byte_stream.h"
 
 namespace qrv {
 

@@ -1,8 +1,8 @@
 // The main window's keep-alive and thumbnail requests over the command channel.
-#include "app/command_channel_requests.h"
+#include "gui/app/command_channel_requests.h"
 
-#include "screen/thumbnail_reply.h"
-#include "session/command_requests.h"
+#include "core/screen/thumbnail_reply.h"
+#include "core/session/command_requests.h"
 
 namespace qrv::gui {
 

@@ -1,9 +1,9 @@
 // The main window's keep-alive and thumbnail requests over the command channel.
 #pragma once
 
-#include "app/server_requests.h"
-#include "screen/bitmap.h"
-#include "session/command_processor.h"
+#include "core/screen/bitmap.h"
+#include "core/session/command_processor.h"
+#include "gui/app/server_requests.h"
 
 namespace qrv::gui {
 

@@ -1,16 +1,16 @@
 // The command line's modes on an address-book entry.
-#include "app/command_line_runner.h"
+#include "gui/app/command_line_runner.h"
 
 #include <QApplication>
 #include <cctype>
 #include <string_view>
 
-#include "app/console_core.h"
-#include "app/main_window.h"
-#include "base/log.h"
-#include "session/command_codes.h"
-#include "shell/tray_controller.h"
-#include "startup/password_file.h"
+#include "core/base/log.h"
+#include "core/session/command_codes.h"
+#include "core/startup/password_file.h"
+#include "gui/app/console_core.h"
+#include "gui/app/main_window.h"
+#include "gui/shell/tray_controller.h"
 
 namespace qrv::gui {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "startup/command_line.h"
+#include "core/addressbook/connection.h"
+#include "core/startup/command_line.h"
 
 namespace qrv::gui {
 

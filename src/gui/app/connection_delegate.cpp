@@ -1,5 +1,5 @@
 // Painting the rows of the connection list.
-#include "app/connection_delegate.h"
+#include "gui/app/connection_delegate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

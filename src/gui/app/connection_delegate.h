@@ -5,7 +5,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "app/connection_list_model.h"
+#include "gui/app/connection_list_model.h"
 
 namespace qrv::gui {
 

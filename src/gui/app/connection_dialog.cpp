@@ -1,6 +1,6 @@
 // The connection dialog: building its pages, and moving values between them and the record
 // or the options.
-#include "app/connection_dialog.h"
+#include "gui/app/connection_dialog.h"
 
 #include <QCollator>
 #include <QDialogButtonBox>
@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "addressbook/options_store.h"
-#include "lang/gui_language.h"
+#include "core/addressbook/options_store.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 namespace {

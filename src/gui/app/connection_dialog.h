@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "lang/language_window.h"
+#include "core/addressbook/connection.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv {
 class OptionsStore;

@@ -1,12 +1,12 @@
 // The rows of the connection list.
-#include "app/connection_list_model.h"
+#include "gui/app/connection_list_model.h"
 
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
 
-#include "addressbook/entry_status.h"
+#include "core/addressbook/entry_status.h"
 
 namespace qrv::gui {
 namespace {

@@ -12,9 +12,9 @@
 #include <functional>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "addressbook/group.h"
-#include "app/status_pictures.h"
+#include "core/addressbook/connection.h"
+#include "core/addressbook/group.h"
+#include "gui/app/status_pictures.h"
 
 namespace qrv::gui {
 

@@ -1,11 +1,11 @@
 // The core objects of the console.
-#include "app/console_core.h"
+#include "gui/app/console_core.h"
 
 #include <stdexcept>
 
-#include "app/command_channel_requests.h"
-#include "base/log.h"
-#include "session/logon_environment.h"
+#include "core/base/log.h"
+#include "core/session/logon_environment.h"
+#include "gui/app/command_channel_requests.h"
 
 namespace qrv::gui {
 namespace {

@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "addressbook/connection_manager.h"
-#include "addressbook/options_store.h"
-#include "app/qt_main_thread.h"
-#include "app/server_requests.h"
-#include "platform/ansi_code_page.h"
-#include "session/command_processor.h"
-#include "session/logon_service.h"
-#include "session/server_route.h"
+#include "core/addressbook/connection_manager.h"
+#include "core/addressbook/options_store.h"
+#include "core/platform/ansi_code_page.h"
+#include "core/session/command_processor.h"
+#include "core/session/logon_service.h"
+#include "core/session/server_route.h"
+#include "gui/app/qt_main_thread.h"
+#include "gui/app/server_requests.h"
 
 namespace qrv::gui {
 

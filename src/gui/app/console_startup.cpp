@@ -1,5 +1,5 @@
 // The console's start-up sequence.
-#include "app/console_startup.h"
+#include "gui/app/console_startup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,26 +9,26 @@
 #include <filesystem>
 #include <optional>
 
-#include "addressbook/options_store.h"
-#include "app/command_line_runner.h"
-#include "app/console_core.h"
-#include "app/main_window.h"
-#include "app/single_instance.h"
-#include "base/error.h"
-#include "base/log.h"
-#include "discovery/callback_module.h"
-#include "discovery/callback_options_page.h"
-#include "lang/gui_language.h"
-#include "lang/language.h"
-#include "lang/locale_language_id.h"
-#include "options/options_dialog.h"
-#include "platform/folders.h"
-#include "platform/private_folder.h"
-#include "screen/render_modes.h"
-#include "shell/error_report.h"
-#include "shell/main_window_shell.h"
-#include "shell/tray_controller.h"
-#include "startup/command_line.h"
+#include "core/addressbook/options_store.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/lang/language.h"
+#include "core/lang/locale_language_id.h"
+#include "core/platform/folders.h"
+#include "core/platform/private_folder.h"
+#include "core/startup/command_line.h"
+#include "gui/app/command_line_runner.h"
+#include "gui/app/console_core.h"
+#include "gui/app/main_window.h"
+#include "gui/app/single_instance.h"
+#include "gui/discovery/callback_module.h"
+#include "gui/discovery/callback_options_page.h"
+#include "gui/lang/gui_language.h"
+#include "gui/options/options_dialog.h"
+#include "gui/screen/render_modes.h"
+#include "gui/shell/error_report.h"
+#include "gui/shell/main_window_shell.h"
+#include "gui/shell/tray_controller.h"
 
 namespace qrv::gui {
 namespace {

@@ -1,12 +1,12 @@
 // The dockable tree of groups.
-#include "app/group_tree.h"
+#include "gui/app/group_tree.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <map>
 
-#include "app/status_pictures.h"
+#include "gui/app/status_pictures.h"
 
 namespace qrv::gui {
 namespace {

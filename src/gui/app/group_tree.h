@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/group.h"
-#include "app/connection_list_model.h"
+#include "core/addressbook/group.h"
+#include "gui/app/connection_list_model.h"
 
 namespace qrv::gui {
 

@@ -1,12 +1,12 @@
 // The language choice.
-#include "app/language_dialog.h"
+#include "gui/app/language_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "lang/gui_language.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QListWidget>
 
-#include "lang/language_window.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv::gui {
 

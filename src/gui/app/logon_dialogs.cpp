@@ -1,5 +1,5 @@
 // The password and Windows-account dialogs of a logon.
-#include "app/logon_dialogs.h"
+#include "gui/app/logon_dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/connection_dialog.h"
-#include "lang/gui_language.h"
-#include "wire/delimited_text.h"
+#include "core/wire/delimited_text.h"
+#include "gui/app/connection_dialog.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 namespace {

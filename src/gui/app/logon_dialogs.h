@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <optional>
 
-#include "lang/language_window.h"
-#include "session/logon_service.h"
+#include "core/session/logon_service.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv::gui {
 

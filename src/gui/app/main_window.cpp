@@ -1,5 +1,5 @@
 // The main window: its actions, menus, views and docks, its texts and its layout.
-#include "app/main_window.h"
+#include "gui/app/main_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -12,14 +12,14 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/connection_delegate.h"
-#include "app/console_core.h"
-#include "app/group_tree.h"
-#include "app/mode_panel.h"
-#include "lang/gui_language.h"
-#include "shell/main_window_shell.h"
-#include "shell/panel_layout.h"
-#include "wire/base64_digest.h"
+#include "core/wire/base64_digest.h"
+#include "gui/app/connection_delegate.h"
+#include "gui/app/console_core.h"
+#include "gui/app/group_tree.h"
+#include "gui/app/mode_panel.h"
+#include "gui/lang/gui_language.h"
+#include "gui/shell/main_window_shell.h"
+#include "gui/shell/panel_layout.h"
 
 namespace qrv::gui {
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/connection.h"
-#include "app/connection_list_model.h"
-#include "lang/language_window.h"
+#include "core/addressbook/connection.h"
+#include "gui/app/connection_list_model.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv::gui {
 

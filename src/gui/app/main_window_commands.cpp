@@ -5,13 +5,13 @@
 #include <QMessageBox>
 #include <algorithm>
 
-#include "app/connection_dialog.h"
-#include "app/console_core.h"
-#include "app/group_tree.h"
-#include "app/language_dialog.h"
-#include "app/main_window.h"
-#include "app/mode_panel.h"
-#include "lang/gui_language.h"
+#include "gui/app/connection_dialog.h"
+#include "gui/app/console_core.h"
+#include "gui/app/group_tree.h"
+#include "gui/app/language_dialog.h"
+#include "gui/app/main_window.h"
+#include "gui/app/mode_panel.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 namespace {

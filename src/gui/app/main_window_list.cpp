@@ -7,14 +7,14 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "addressbook/entry_status.h"
-#include "app/connection_delegate.h"
-#include "app/console_core.h"
-#include "app/group_tree.h"
-#include "app/main_window.h"
-#include "app/mode_panel.h"
-#include "lang/gui_language.h"
-#include "shell/main_window_shell.h"
+#include "core/addressbook/entry_status.h"
+#include "gui/app/connection_delegate.h"
+#include "gui/app/console_core.h"
+#include "gui/app/group_tree.h"
+#include "gui/app/main_window.h"
+#include "gui/app/mode_panel.h"
+#include "gui/lang/gui_language.h"
+#include "gui/shell/main_window_shell.h"
 
 namespace qrv::gui {
 

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QStatusBar>
 
-#include "app/console_core.h"
-#include "app/logon_dialogs.h"
-#include "app/main_window.h"
-#include "app/mode_panel.h"
-#include "lang/gui_language.h"
+#include "gui/app/console_core.h"
+#include "gui/app/logon_dialogs.h"
+#include "gui/app/main_window.h"
+#include "gui/app/mode_panel.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 namespace {

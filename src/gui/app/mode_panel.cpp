@@ -1,5 +1,5 @@
 // The panel of mode buttons.
-#include "app/mode_panel.h"
+#include "gui/app/mode_panel.h"
 
 #include <QAction>
 #include <QEvent>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <charconv>
 
-#include "addressbook/option_table.h"
+#include "core/addressbook/option_table.h"
 
 namespace qrv::gui {
 namespace {

@@ -1,5 +1,5 @@
 // IMainThread on the Qt event loop.
-#include "app/qt_main_thread.h"
+#include "gui/app/qt_main_thread.h"
 
 #include <QThread>
 #include <memory>

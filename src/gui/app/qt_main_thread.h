@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "wire/main_thread.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv::gui {
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <functional>
 
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 namespace qrv::gui {
 

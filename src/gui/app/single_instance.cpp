@@ -1,5 +1,5 @@
 // The single-instance socket and the hand-over of command lines.
-#include "app/single_instance.h"
+#include "gui/app/single_instance.h"
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "startup/command_line.h"
+#include "core/startup/command_line.h"
 
 namespace qrv::gui {
 namespace {

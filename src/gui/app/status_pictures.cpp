@@ -1,6 +1,6 @@
 // Drawing the status pictures: a small monitor whose screen takes the colour of the state,
 // with a sign for it, and in the thumbnail view a card with the two labels.
-#include "app/status_pictures.h"
+#include "gui/app/status_pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

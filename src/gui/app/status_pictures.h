@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "addressbook/entry_status.h"
+#include "core/addressbook/entry_status.h"
 
 namespace qrv::gui {
 

@@ -1,17 +1,17 @@
 // The filter dialog of the callback listener.
-#include "discovery/callback_filter_dialog.h"
+#include "gui/discovery/callback_filter_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "addressbook/option_table.h"
-#include "addressbook/options_store.h"
-#include "discovery/callback_filter.h"
-#include "discovery/callback_range_dialog.h"
-#include "lang/gui_language.h"
-#include "wire/delimited_text.h"
+#include "core/addressbook/option_table.h"
+#include "core/addressbook/options_store.h"
+#include "core/discovery/callback_filter.h"
+#include "core/wire/delimited_text.h"
+#include "gui/discovery/callback_range_dialog.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 namespace {

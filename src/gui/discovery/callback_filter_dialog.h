@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "lang/language_window.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv {
 class OptionsStore;

@@ -1,15 +1,15 @@
 // The callback listener on the Qt side.
-#include "discovery/callback_module.h"
+#include "gui/discovery/callback_module.h"
 
 #include <QMessageBox>
 #include <QWidget>
 
-#include "addressbook/option_table.h"
-#include "app/connection_dialog.h"
-#include "app/console_core.h"
-#include "base/error.h"
-#include "discovery/callback_options.h"
-#include "lang/gui_language.h"
+#include "core/addressbook/option_table.h"
+#include "core/base/error.h"
+#include "core/discovery/callback_options.h"
+#include "gui/app/connection_dialog.h"
+#include "gui/app/console_core.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <mutex>
 
-#include "discovery/callback_listener.h"
-#include "discovery/callback_notify_window.h"
+#include "core/discovery/callback_listener.h"
+#include "gui/discovery/callback_notify_window.h"
 
 namespace qrv::gui {
 

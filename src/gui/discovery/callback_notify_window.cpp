@@ -1,10 +1,10 @@
 // The request window of an incoming callback connection.
-#include "discovery/callback_notify_window.h"
+#include "gui/discovery/callback_notify_window.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "lang/gui_language.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <memory>
 
-#include "discovery/callback_requests.h"
-#include "lang/language_window.h"
+#include "core/discovery/callback_requests.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv::gui {
 

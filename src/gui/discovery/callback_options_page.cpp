@@ -1,15 +1,15 @@
 // The callback page of the options dialog.
-#include "discovery/callback_options_page.h"
+#include "gui/discovery/callback_options_page.h"
 
 #include <QFormLayout>
 #include <QVBoxLayout>
 
-#include "addressbook/option_table.h"
-#include "addressbook/options_store.h"
-#include "discovery/callback_filter.h"
-#include "discovery/callback_filter_dialog.h"
-#include "lang/gui_language.h"
-#include "wire/delimited_text.h"
+#include "core/addressbook/option_table.h"
+#include "core/addressbook/options_store.h"
+#include "core/discovery/callback_filter.h"
+#include "core/wire/delimited_text.h"
+#include "gui/discovery/callback_filter_dialog.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 

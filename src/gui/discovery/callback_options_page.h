@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <functional>
 
-#include "options/options_page.h"
+#include "gui/options/options_page.h"
 
 namespace qrv::gui {
 

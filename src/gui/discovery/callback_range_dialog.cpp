@@ -1,5 +1,5 @@
 // The range dialog of the callback filter.
-#include "discovery/callback_range_dialog.h"
+#include "gui/discovery/callback_range_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "discovery/callback_filter.h"
-#include "lang/gui_language.h"
+#include "core/discovery/callback_filter.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 

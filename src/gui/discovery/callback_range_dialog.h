@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "lang/language_window.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv::gui {
 

@@ -1,13 +1,13 @@
 // Hint windows over the connection list.
-#include "hint/hint_controller.h"
+#include "gui/hint/hint_controller.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QScreen>
 #include <algorithm>
 
-#include "addressbook/options_store.h"
-#include "hint/hint_placement.h"
+#include "core/addressbook/options_store.h"
+#include "gui/hint/hint_placement.h"
 
 namespace qrv::gui {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "hint/hint_window.h"
+#include "gui/hint/hint_window.h"
 
 namespace qrv::gui {
 

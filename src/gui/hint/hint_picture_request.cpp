@@ -1,10 +1,10 @@
 // Screen pictures for hint windows over the command channel.
-#include "hint/hint_picture_request.h"
+#include "gui/hint/hint_picture_request.h"
 
-#include "app/command_channel_requests.h"
-#include "screen/thumbnail_reply.h"
-#include "session/command_processor.h"
-#include "session/command_requests.h"
+#include "core/screen/thumbnail_reply.h"
+#include "core/session/command_processor.h"
+#include "core/session/command_requests.h"
+#include "gui/app/command_channel_requests.h"
 
 namespace qrv::gui {
 

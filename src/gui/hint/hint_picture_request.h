@@ -5,7 +5,7 @@
 #include <QImage>
 #include <functional>
 
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 namespace qrv {
 class TCommandProcessor;

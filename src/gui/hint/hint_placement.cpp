@@ -1,5 +1,5 @@
 // Placement of the thumbnail hint window.
-#include "hint/hint_placement.h"
+#include "gui/hint/hint_placement.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // The thumbnail hint window: its timers, pinning, actions panel and closing rules.
-#include "hint/hint_window.h"
+#include "gui/hint/hint_window.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "addressbook/options_store.h"
-#include "hint/hint_placement.h"
-#include "lang/gui_language.h"
+#include "core/addressbook/options_store.h"
+#include "gui/hint/hint_placement.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 namespace {

@@ -12,8 +12,8 @@
 #include <functional>
 #include <map>
 
-#include "addressbook/connection.h"
-#include "lang/language_window.h"
+#include "core/addressbook/connection.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv {
 class OptionsStore;

@@ -1,5 +1,5 @@
 // Texts for Qt windows and applying the current language to them.
-#include "lang/gui_language.h"
+#include "gui/lang/gui_language.h"
 
 #include <QApplication>
 #include <QList>
@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <utility>
 
-#include "lang/language_window.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv::gui {
 

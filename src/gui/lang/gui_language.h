@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "lang/language.h"
-#include "lang/section_applier.h"
+#include "core/lang/language.h"
+#include "gui/lang/section_applier.h"
 
 namespace qrv::gui {
 

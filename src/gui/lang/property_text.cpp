@@ -1,5 +1,5 @@
 // Conversion of language-file values to Qt property values.
-#include "lang/property_text.h"
+#include "gui/lang/property_text.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -21,7 +21,7 @@
 #include <optional>
 #include <variant>
 
-#include "lang/message_format.h"
+#include "core/lang/message_format.h"
 
 namespace qrv::gui {
 namespace {

@@ -1,5 +1,5 @@
 // Walking a window's section of a language file and setting the properties it names.
-#include "lang/section_applier.h"
+#include "gui/lang/section_applier.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "lang/ini_document.h"
-#include "lang/property_text.h"
+#include "core/lang/ini_document.h"
+#include "gui/lang/property_text.h"
 
 namespace qrv::gui {
 namespace {

@@ -1,5 +1,5 @@
 // Hot keys compared and stored as shortcut texts.
-#include "options/hotkey_check.h"
+#include "gui/options/hotkey_check.h"
 
 namespace qrv::gui {
 

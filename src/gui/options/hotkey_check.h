@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "addressbook/option_table.h"
+#include "core/addressbook/option_table.h"
 
 namespace qrv::gui {
 

@@ -1,5 +1,5 @@
 // The options dialog: loading its pages from the options store, the hot-key check and storing.
-#include "options/options_dialog.h"
+#include "gui/options/options_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "addressbook/options_store.h"
-#include "lang/gui_language.h"
-#include "options/hotkey_check.h"
-#include "options/options_page.h"
+#include "core/addressbook/options_store.h"
+#include "gui/lang/gui_language.h"
+#include "gui/options/hotkey_check.h"
+#include "gui/options/options_page.h"
 
 namespace qrv::gui {
 namespace {

@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-#include "lang/language_window.h"
+#include "gui/lang/language_window.h"
 
 namespace qrv {
 class OptionsStore;

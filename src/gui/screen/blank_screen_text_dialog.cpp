@@ -1,5 +1,5 @@
 // The blank-screen text dialog.
-#include "screen/blank_screen_text_dialog.h"
+#include "gui/screen/blank_screen_text_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // The local clipboard through QClipboard.
-#include "screen/local_clipboard.h"
+#include "gui/screen/local_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 
-#include "screen/bitmap.h"
-#include "screen/bitmap_file.h"
-#include "screen/clipboard_data.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/bitmap_file.h"
+#include "core/screen/clipboard_data.h"
 
 namespace qrv::gui {
 

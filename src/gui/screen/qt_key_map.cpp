@@ -1,10 +1,10 @@
 // Qt key codes to key identifiers, and the hot keys of the screen window.
-#include "screen/qt_key_map.h"
+#include "gui/screen/qt_key_map.h"
 
 #include <QKeyEvent>
 #include <array>
 
-#include "screen/render.h"
+#include "core/screen/render.h"
 
 namespace qrv::gui {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "screen/virtual_keys.h"
+#include "core/screen/virtual_keys.h"
 
 class QKeyEvent;
 

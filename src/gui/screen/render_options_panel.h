@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <array>
 
-#include "addressbook/connection.h"
+#include "core/addressbook/connection.h"
 
 class QButtonGroup;
 

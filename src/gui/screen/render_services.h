@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "addressbook/connection.h"
-#include "screen/screen_limits.h"
-#include "session/server_route.h"
-#include "wire/main_thread.h"
+#include "core/addressbook/connection.h"
+#include "core/screen/screen_limits.h"
+#include "core/session/server_route.h"
+#include "core/wire/main_thread.h"
 
 namespace qrv {
 class OptionsStore;

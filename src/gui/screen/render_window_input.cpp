@@ -8,13 +8,13 @@
 #include <QScrollBar>
 #include <vector>
 
-#include "screen/render.h"
-#include "screen/render_options_panel.h"
-#include "screen/render_panel.h"
-#include "screen/render_thread.h"
-#include "screen/render_window.h"
-#include "screen/view_layout.h"
-#include "screen/virtual_keys.h"
+#include "core/screen/render.h"
+#include "core/screen/render_thread.h"
+#include "core/screen/view_layout.h"
+#include "core/screen/virtual_keys.h"
+#include "gui/screen/render_options_panel.h"
+#include "gui/screen/render_panel.h"
+#include "gui/screen/render_window.h"
 
 namespace qrv::gui {
 namespace {

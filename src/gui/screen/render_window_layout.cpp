@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screen/render.h"
-#include "screen/render_options_panel.h"
-#include "screen/render_panel.h"
-#include "screen/render_window.h"
-#include "screen/view_layout.h"
+#include "core/screen/render.h"
+#include "core/screen/view_layout.h"
+#include "gui/screen/render_options_panel.h"
+#include "gui/screen/render_panel.h"
+#include "gui/screen/render_window.h"
 
 namespace qrv::gui {
 namespace {

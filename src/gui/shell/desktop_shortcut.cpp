@@ -1,5 +1,5 @@
 // Desktop entry files for shortcuts to a mode on one entry.
-#include "shell/desktop_shortcut.h"
+#include "gui/shell/desktop_shortcut.h"
 
 #include <QStandardPaths>
 #include <QString>
@@ -7,7 +7,7 @@
 #include <random>
 #include <system_error>
 
-#include "startup/command_line.h"
+#include "core/startup/command_line.h"
 
 namespace qrv::gui {
 namespace {

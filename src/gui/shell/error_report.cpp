@@ -1,5 +1,5 @@
 // Showing, copying and saving error reports.
-#include "shell/error_report.h"
+#include "gui/shell/error_report.h"
 
 #include <QClipboard>
 #include <QFile>

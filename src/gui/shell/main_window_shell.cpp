@@ -1,5 +1,5 @@
 // The tray, options, hints, shortcuts and update check of the main window.
-#include "shell/main_window_shell.h"
+#include "gui/shell/main_window_shell.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,14 +9,14 @@
 #include <QMessageBox>
 #include <QStyle>
 
-#include "addressbook/options_store.h"
-#include "app/console_core.h"
-#include "app/main_window.h"
-#include "hint/hint_picture_request.h"
-#include "lang/gui_language.h"
-#include "options/options_dialog.h"
-#include "shell/desktop_shortcut.h"
-#include "shell/panel_layout.h"
+#include "core/addressbook/options_store.h"
+#include "gui/app/console_core.h"
+#include "gui/app/main_window.h"
+#include "gui/hint/hint_picture_request.h"
+#include "gui/lang/gui_language.h"
+#include "gui/options/options_dialog.h"
+#include "gui/shell/desktop_shortcut.h"
+#include "gui/shell/panel_layout.h"
 
 namespace qrv::gui {
 namespace {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
-#include "addressbook/option_value.h"
-#include "hint/hint_controller.h"
-#include "shell/tray_controller.h"
-#include "shell/update_prompt.h"
+#include "core/addressbook/option_value.h"
+#include "gui/hint/hint_controller.h"
+#include "gui/shell/tray_controller.h"
+#include "gui/shell/update_prompt.h"
 
 namespace qrv::gui {
 

@@ -1,10 +1,10 @@
 // The INI text of option 76.
-#include "shell/panel_layout.h"
+#include "gui/shell/panel_layout.h"
 
 #include <QString>
 #include <QStringList>
 
-#include "wire/base64_digest.h"
+#include "core/wire/base64_digest.h"
 
 namespace qrv::gui {
 namespace {

@@ -1,9 +1,9 @@
 // The tray icon and the tray menu's window list.
-#include "shell/tray_controller.h"
+#include "gui/shell/tray_controller.h"
 
 #include <algorithm>
 
-#include "addressbook/options_store.h"
+#include "core/addressbook/options_store.h"
 
 namespace qrv::gui {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "shell/tray_window_list.h"
+#include "gui/shell/tray_window_list.h"
 
 namespace qrv {
 class OptionsStore;

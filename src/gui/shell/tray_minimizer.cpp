@@ -1,5 +1,5 @@
 // Feature windows minimised to the tray.
-#include "shell/tray_minimizer.h"
+#include "gui/shell/tray_minimizer.h"
 
 #include <QEvent>
 #include <QMetaObject>

@@ -1,5 +1,5 @@
 // Fetching and reading the version text.
-#include "shell/update_check.h"
+#include "gui/shell/update_check.h"
 
 #include <QNetworkRequest>
 #include <QTimer>

@@ -1,12 +1,12 @@
 // Asking, checking and telling about a new version.
-#include "shell/update_prompt.h"
+#include "gui/shell/update_prompt.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <chrono>
 
-#include "addressbook/options_store.h"
-#include "lang/gui_language.h"
+#include "core/addressbook/options_store.h"
+#include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "addressbook/option_value.h"
-#include "shell/update_check.h"
+#include "core/addressbook/option_value.h"
+#include "gui/shell/update_check.h"
 
 namespace qrv {
 class OptionsStore;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/monitor_info.h"
-#include "tools/task_items.h"
+#include "core/screen/monitor_info.h"
+#include "core/tools/task_items.h"
 
 namespace qrv::server {
 

@@ -1,12 +1,12 @@
 // Confining remote paths to the served folder and describing what is in it.
-#include "backend/file_backend.h"
+#include "server/backend/file_backend.h"
 
 #include <algorithm>
 
-#include "base/error.h"
-#include "filetransfer/ftp_codec.h"
-#include "filetransfer/local_files.h"
-#include "filetransfer/remote_path.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_codec.h"
+#include "core/filetransfer/local_files.h"
+#include "core/filetransfer/remote_path.h"
 
 namespace qrv::server {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filetransfer/file_entry.h"
+#include "core/filetransfer/file_entry.h"
 
 namespace qrv::server {
 

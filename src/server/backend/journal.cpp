@@ -1,5 +1,5 @@
 // The server peer's journal of requested actions.
-#include "backend/journal.h"
+#include "server/backend/journal.h"
 
 #include <fstream>
 

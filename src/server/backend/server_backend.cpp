@@ -1,11 +1,11 @@
 // Choosing the backend by name.
-#include "backend/server_backend.h"
+#include "server/backend/server_backend.h"
 
 #include <filesystem>
 
-#include "backend/synthetic_backend.h"
-#include "base/error.h"
-#include "server_options.h"
+#include "core/base/error.h"
+#include "server/backend/synthetic_backend.h"
+#include "server/server_options.h"
 
 namespace qrv::server {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "backend/command_backend.h"
-#include "backend/file_backend.h"
+#include "server/backend/command_backend.h"
+#include "server/backend/file_backend.h"
 
 namespace qrv::server {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "backend/server_backend.h"
-#include "backend/synthetic_computer.h"
-#include "screen/shared_desktop.h"
+#include "server/backend/server_backend.h"
+#include "server/backend/synthetic_computer.h"
+#include "server/screen/shared_desktop.h"
 
 namespace qrv::server {
 

@@ -1,11 +1,11 @@
 // The synthetic desktop's state and its generated screen.
-#include "backend/synthetic_computer.h"
+#include "server/backend/synthetic_computer.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "screen/bitmap.h"
-#include "screen/bitmap_file.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/bitmap_file.h"
 
 namespace qrv::server {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/command_backend.h"
-#include "backend/journal.h"
-#include "screen/bitmap.h"
+#include "core/screen/bitmap.h"
+#include "server/backend/command_backend.h"
+#include "server/backend/journal.h"
 
 namespace qrv::server {
 

@@ -1,10 +1,10 @@
 // The command channel's session on the server peer.
-#include "command/command_handler.h"
+#include "server/command/command_handler.h"
 
-#include "base/error.h"
-#include "session/command_codes.h"
-#include "wire/packed_block.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/session/command_codes.h"
+#include "core/wire/packed_block.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv::server {
 namespace {

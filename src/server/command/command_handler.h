@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "session/command_message.h"
-#include "session_context.h"
+#include "core/session/command_message.h"
+#include "server/session_context.h"
 
 namespace qrv::server {
 

@@ -1,10 +1,10 @@
 // The server-upgrade session on the server peer.
-#include "command/upgrade_handler.h"
+#include "server/command/upgrade_handler.h"
 
-#include "base/error.h"
-#include "wire/block_cipher.h"
-#include "wire/text_encoding.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/text_encoding.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv::server {
 namespace {

@@ -3,7 +3,7 @@
 // acknowledges each, answers a stop with 0, and takes a start without a word.
 #pragma once
 
-#include "session_context.h"
+#include "server/session_context.h"
 
 namespace qrv::server {
 

@@ -1,13 +1,13 @@
 // Update blocks from the synthetic desktop.
-#include "screen_encoder.h"
+#include "server/screen/screen_encoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/byte_order.h"
-#include "screen/bitmap_file.h"
-#include "screen/pixel_format.h"
-#include "wire/deflate_codec.h"
+#include "core/base/byte_order.h"
+#include "core/screen/bitmap_file.h"
+#include "core/screen/pixel_format.h"
+#include "core/wire/deflate_codec.h"
 
 namespace qrv::server {
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "screen/render.h"
-#include "screen/update_decoder.h"
-#include "screen/update_record.h"
-#include "synthetic_desktop.h"
+#include "core/screen/render.h"
+#include "core/screen/update_decoder.h"
+#include "core/screen/update_record.h"
+#include "server/screen/synthetic_desktop.h"
 
 namespace qrv::server {
 

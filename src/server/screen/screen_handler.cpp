@@ -1,9 +1,9 @@
 // The screen session's opening: the connection ID and the server's first answer.
-#include "screen_handler.h"
+#include "server/screen/screen_handler.h"
 
-#include "screen/render_params.h"
-#include "screen_session.h"
-#include "wire/wire_units.h"
+#include "core/screen/render_params.h"
+#include "core/wire/wire_units.h"
+#include "server/screen/screen_session.h"
 
 namespace qrv::server {
 

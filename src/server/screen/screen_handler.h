@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "screen_sessions.h"
-#include "session_context.h"
+#include "server/screen/screen_sessions.h"
+#include "server/session_context.h"
 
 namespace qrv::server {
 

@@ -1,14 +1,14 @@
 // The server peer's screen exchange in both generations.
-#include "screen_session.h"
+#include "server/screen/screen_session.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "base/error.h"
-#include "screen/render_io_threads.h"
-#include "wire/block_cipher.h"
-#include "wire/packed_block.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/screen/render_io_threads.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/packed_block.h"
+#include "core/wire/wire_units.h"
 
 namespace qrv::server {
 namespace {

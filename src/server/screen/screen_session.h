@@ -10,11 +10,11 @@
 #include <stop_token>
 #include <vector>
 
-#include "screen_encoder.h"
-#include "screen_sessions.h"
-#include "session_context.h"
-#include "shared_desktop.h"
-#include "wire/session_key.h"
+#include "core/wire/session_key.h"
+#include "server/screen/screen_encoder.h"
+#include "server/screen/screen_sessions.h"
+#include "server/screen/shared_desktop.h"
+#include "server/session_context.h"
 
 namespace qrv::server {
 

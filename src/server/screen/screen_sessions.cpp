@@ -1,5 +1,5 @@
 // Records of screen sessions.
-#include "screen_sessions.h"
+#include "server/screen/screen_sessions.h"
 
 namespace qrv::server {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/render_event.h"
-#include "screen/render_params.h"
-#include "synthetic_desktop.h"
+#include "core/screen/render_event.h"
+#include "core/screen/render_params.h"
+#include "server/screen/synthetic_desktop.h"
 
 namespace qrv::server {
 

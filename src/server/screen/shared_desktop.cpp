@@ -1,5 +1,5 @@
 // Thumbnails of the shared desktop.
-#include "shared_desktop.h"
+#include "server/screen/shared_desktop.h"
 
 #include <algorithm>
 #include <cstdint>

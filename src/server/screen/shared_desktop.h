@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "screen/bitmap.h"
-#include "synthetic_desktop.h"
+#include "core/screen/bitmap.h"
+#include "server/screen/synthetic_desktop.h"
 
 namespace qrv::server {
 

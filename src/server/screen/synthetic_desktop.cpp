@@ -1,10 +1,10 @@
 // The synthetic desktop's scene, animation and input.
-#include "synthetic_desktop.h"
+#include "server/screen/synthetic_desktop.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "screen/virtual_keys.h"
+#include "core/screen/virtual_keys.h"
 
 namespace qrv::server {
 namespace {

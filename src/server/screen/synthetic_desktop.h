@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/bitmap.h"
-#include "screen/rect.h"
-#include "screen/render_event.h"
+#include "core/screen/bitmap.h"
+#include "core/screen/rect.h"
+#include "core/screen/render_event.h"
 
 namespace qrv::server {
 

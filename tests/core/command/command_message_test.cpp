@@ -1,11 +1,11 @@
 // Command requests and replies against bytes typed in from the layout: the length, the
 // UTF-16 list with its mark, the code as the last line, and the payload.
-#include "session/command_message.h"
+#include "core/session/command_message.h"
 
 #include <gtest/gtest.h>
 
-#include "hex_bytes.h"
-#include "session/command_requests.h"
+#include "core/session/command_requests.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

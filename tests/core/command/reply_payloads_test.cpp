@@ -2,11 +2,11 @@
 // from their layouts.
 #include <gtest/gtest.h>
 
-#include "hex_bytes.h"
-#include "screen/bitmap_file.h"
-#include "screen/clipboard_data.h"
-#include "screen/monitor_info.h"
-#include "screen/thumbnail_reply.h"
+#include "core/screen/bitmap_file.h"
+#include "core/screen/clipboard_data.h"
+#include "core/screen/monitor_info.h"
+#include "core/screen/thumbnail_reply.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

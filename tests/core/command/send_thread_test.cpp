@@ -1,16 +1,16 @@
 // The send session on an in-memory stream: what the console writes (session code, the
 // connection ID line, the packed request) and how it reads the server's zeros, -1 and reply.
-#include "session/send_thread.h"
+#include "core/session/send_thread.h"
 
 #include <gtest/gtest.h>
 
-#include "base/error.h"
 #include "command_fixture.h"
-#include "error_kind.h"
-#include "session/command_message.h"
-#include "session/command_requests.h"
-#include "wire/memory_byte_stream.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/session/command_message.h"
+#include "core/session/command_requests.h"
+#include "core/wire/memory_byte_stream.h"
+#include "core/wire/wire_units.h"
+#include "support/error_kind.h"
 
 namespace qrv {
 namespace {

@@ -1,11 +1,11 @@
 // The task manager's item lines: fields by name, numbers that do not parse, the list kinds
 // and the payload encodings, against lines typed as a server sends them.
-#include "tools/task_items.h"
+#include "core/tools/task_items.h"
 
 #include <gtest/gtest.h>
 
-#include "hex_bytes.h"
-#include "session/command_message.h"
+#include "core/session/command_message.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

@@ -1,14 +1,14 @@
 // The upgrade session on an in-memory stream, against the steps of each action: what the
 // console writes and which outcome flags the server's answers leave.
-#include "session/upgrade_thread.h"
+#include "core/session/upgrade_thread.h"
 
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
-#include "temp_folder.h"
-#include "wire/block_cipher.h"
-#include "wire/memory_byte_stream.h"
-#include "wire/wire_units.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/memory_byte_stream.h"
+#include "core/wire/wire_units.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

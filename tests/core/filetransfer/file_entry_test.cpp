@@ -1,6 +1,6 @@
 // The text form of file entries, written and read against lines typed in from the field
 // table, and the date-time conversions behind its date fields.
-#include "filetransfer/file_entry.h"
+#include "core/filetransfer/file_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The file-transfer messages against bytes typed in from the message tables: the plain text
 // inside each encrypted block is compared, and blocks the server would send are made from
 // hand-typed plain text with the block cipher alone.
-#include "filetransfer/ftp_codec.h"
+#include "core/filetransfer/ftp_codec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "base/error.h"
-#include "error_kind.h"
-#include "hex_bytes.h"
-#include "wire/block_cipher.h"
-#include "wire/memory_byte_stream.h"
+#include "core/base/error.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/memory_byte_stream.h"
+#include "support/error_kind.h"
+#include "support/hex_bytes.h"
 
 namespace qrv {
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
-#include "filetransfer/ftp_commands.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_commands.h"
+#include "core/lang/language.h"
+#include "core/wire/main_thread.h"
+#include "core/wire/memory_byte_stream.h"
 #include "ftp_wire.h"
-#include "hex_bytes.h"
-#include "lang/language.h"
-#include "wire/main_thread.h"
-#include "wire/memory_byte_stream.h"
+#include "support/hex_bytes.h"
 
 namespace qrv::test {
 

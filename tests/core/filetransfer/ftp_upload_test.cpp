@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "ftp_harness.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "wire/block_cipher.h"
-#include "wire/session_key.h"
+#include "core/wire/block_cipher.h"
+#include "core/wire/session_key.h"
 
 namespace qrv::test {
 

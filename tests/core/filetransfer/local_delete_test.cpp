@@ -1,13 +1,13 @@
 // The local delete: a whole selection, the exceptions of a move, only what a move copied,
 // links to folders, and the questions and messages before anything is deleted.
-#include "filetransfer/local_delete.h"
+#include "core/filetransfer/local_delete.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "ftp_harness.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

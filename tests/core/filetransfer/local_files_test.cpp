@@ -1,6 +1,6 @@
 // The local side: entries of local files with their attributes and dates, folder listings,
 // the expansion of a selection, and SetTime.
-#include "filetransfer/local_files.h"
+#include "core/filetransfer/local_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {

@@ -1,6 +1,6 @@
 // Remote path syntax and the guard that maps a server's paths below the folders the user
 // chose: a hostile server must not be able to name a place outside them.
-#include "filetransfer/remote_path.h"
+#include "core/filetransfer/remote_path.h"
 
 #include <gtest/gtest.h>
 

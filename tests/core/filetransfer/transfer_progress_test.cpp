@@ -1,6 +1,6 @@
 // Progress texts and maths: time left, speed with its units, the moving average, and one
 // refresh of the status record worked through by hand.
-#include "filetransfer/transfer_progress.h"
+#include "core/filetransfer/transfer_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/ntlm_security.h"
+#include "core/platform/ntlm_security.h"
 
 namespace qrv::platform {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "base/utf8_sequence.h"
-#include "platform/ansi_code_page.h"
+#include "core/base/utf8_sequence.h"
+#include "core/platform/ansi_code_page.h"
 
 namespace qrv::platform {
 namespace {

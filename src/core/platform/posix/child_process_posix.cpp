@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/error.h"
-#include "platform/child_process.h"
+#include "core/base/error.h"
+#include "core/platform/child_process.h"
 
 namespace qrv::platform {
 

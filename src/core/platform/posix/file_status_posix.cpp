@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_status.h"
+#include "core/platform/file_status.h"
 
 namespace qrv::platform {
 namespace {

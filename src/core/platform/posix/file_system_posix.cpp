@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "base/error.h"
-#include "platform/file_system.h"
+#include "core/base/error.h"
+#include "core/platform/file_system.h"
 
 namespace qrv::platform {
 namespace {

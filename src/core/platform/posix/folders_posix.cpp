@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/folders.h"
+#include "core/platform/folders.h"
 
 namespace qrv::platform {
 namespace {

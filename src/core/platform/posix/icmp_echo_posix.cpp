@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/icmp_echo.h"
+#include "core/platform/icmp_echo.h"
 
 namespace qrv::platform {
 namespace {

@@ -1,7 +1,7 @@
 // Today's local date on POSIX systems.
 #include <time.h>
 
-#include "platform/local_clock.h"
+#include "core/platform/local_clock.h"
 
 namespace qrv::platform {
 

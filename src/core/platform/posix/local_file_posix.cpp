@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/local_file.h"
+#include "core/platform/local_file.h"
 
 namespace qrv::platform {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/mounted_volumes.h"
+#include "core/platform/mounted_volumes.h"
 
 namespace qrv::platform {
 namespace {

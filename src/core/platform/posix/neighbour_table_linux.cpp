@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/neighbour_table.h"
+#include "core/platform/neighbour_table.h"
 
 namespace qrv::platform {
 namespace {

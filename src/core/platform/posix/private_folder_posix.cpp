@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/private_folder.h"
+#include "core/platform/private_folder.h"
 
 namespace qrv::platform {
 namespace {

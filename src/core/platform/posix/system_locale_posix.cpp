@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system_locale.h"
+#include "core/platform/system_locale.h"
 
 namespace qrv::platform {
 

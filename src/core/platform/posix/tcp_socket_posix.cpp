@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/error.h"
-#include "platform/tcp_socket.h"
+#include "core/base/error.h"
+#include "core/platform/tcp_socket.h"
 
 namespace qrv::platform {
 namespace {

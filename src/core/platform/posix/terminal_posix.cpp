@@ -1,7 +1,7 @@
 // Terminals on POSIX systems.
 #include <unistd.h>
 
-#include "platform/terminal.h"
+#include "core/platform/terminal.h"
 
 namespace qrv::platform {
 

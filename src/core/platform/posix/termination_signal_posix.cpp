@@ -2,7 +2,7 @@
 // taken synchronously by sigwait.
 #include <signal.h>
 
-#include "platform/termination_signal.h"
+#include "core/platform/termination_signal.h"
 
 namespace qrv::platform {
 namespace {

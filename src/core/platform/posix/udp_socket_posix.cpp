@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/error.h"
-#include "platform/udp_socket.h"
+#include "core/base/error.h"
+#include "core/platform/udp_socket.h"
 
 namespace qrv::platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/user_identity.h"
+#include "core/platform/user_identity.h"
 
 namespace qrv::platform {
 

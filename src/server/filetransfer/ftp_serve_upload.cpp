@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "base/error.h"
-#include "file_transfer/ftp_serve.h"
-#include "filetransfer/ftp_codec.h"
-#include "platform/file_status.h"
-#include "platform/local_file.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_codec.h"
+#include "core/platform/file_status.h"
+#include "core/platform/local_file.h"
+#include "core/wire/wire_units.h"
+#include "server/filetransfer/ftp_serve.h"
 
 namespace qrv::server {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "backend/file_backend.h"
-#include "fault_plan.h"
-#include "wire/session_key.h"
-#include "wire/tcp_stream.h"
+#include "core/wire/session_key.h"
+#include "core/wire/tcp_stream.h"
+#include "server/backend/file_backend.h"
+#include "server/fault_plan.h"
 
 namespace qrv::server {
 

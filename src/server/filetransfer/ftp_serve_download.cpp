@@ -2,12 +2,12 @@
 // each file chunk by chunk, with a digest instead of the chunk where the console asks.
 #include <filesystem>
 
-#include "base/error.h"
-#include "file_transfer/ftp_serve.h"
-#include "filetransfer/ftp_codec.h"
-#include "filetransfer/remote_path.h"
-#include "platform/local_file.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_codec.h"
+#include "core/filetransfer/remote_path.h"
+#include "core/platform/local_file.h"
+#include "core/wire/wire_units.h"
+#include "server/filetransfer/ftp_serve.h"
 
 namespace qrv::server {
 namespace {

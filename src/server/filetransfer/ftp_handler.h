@@ -2,7 +2,7 @@
 // then the command's own exchange over the --root folder.
 #pragma once
 
-#include "session_context.h"
+#include "server/session_context.h"
 
 namespace qrv::server {
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <set>
 
-#include "base/error.h"
-#include "file_transfer/ftp_serve.h"
-#include "filetransfer/ftp_codec.h"
-#include "filetransfer/remote_path.h"
-#include "wire/wire_units.h"
+#include "core/base/error.h"
+#include "core/filetransfer/ftp_codec.h"
+#include "core/filetransfer/remote_path.h"
+#include "core/wire/wire_units.h"
+#include "server/filetransfer/ftp_serve.h"
 
 namespace qrv::server {
 namespace {
