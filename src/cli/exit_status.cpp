@@ -15,6 +15,8 @@ ExitStatus ExitStatusFor(ErrorKind kind) noexcept {
     case ErrorKind::kCancelled:
     case ErrorKind::kFileError:
     case ErrorKind::kCryptoError:
+    case ErrorKind::kRefused:
+    case ErrorKind::kNoRoute:
       break;
   }
   return ExitStatus::kFailed;

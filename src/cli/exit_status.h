@@ -13,8 +13,9 @@ enum class ExitStatus : int {
   kLogonRefused = 4,  // the server refused the logon
 };
 
-// The status for an error that core code raised: connections that could not be made or timed
-// out are "not reachable", a refused authentication is "logon refused", everything else failed.
+// The status for an error that core code raised or a feature's outcome stands for (the error
+// table, core/base/error_table.h): connections that could not be made or timed out are "not
+// reachable", a refused authentication is "logon refused", everything else failed.
 ExitStatus ExitStatusFor(ErrorKind kind) noexcept;
 
 }  // namespace qrv::cli

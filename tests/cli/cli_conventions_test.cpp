@@ -2,6 +2,11 @@
 // options before or after its arguments, ENTRY, exit statuses, passwords and --json.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
 #include "cli/cli_error.h"
 #include "cli/command_arguments.h"
 #include "cli/entry_resolver.h"
@@ -11,6 +16,8 @@
 #include "cli_run.h"
 #include "core/addressbook/connection_manager.h"
 #include "core/addressbook/options_store.h"
+#include "core/base/error_table.h"
+#include "core/platform/tcp_socket.h"
 
 namespace qrv {
 namespace {
@@ -93,6 +100,8 @@ TEST(CliDispatchTest, ExitStatusesOfCoreErrors) {
       {ErrorKind::kFileError, ExitStatus::kFailed},
       {ErrorKind::kCryptoError, ExitStatus::kFailed},
       {ErrorKind::kCancelled, ExitStatus::kFailed},
+      {ErrorKind::kRefused, ExitStatus::kFailed},
+      {ErrorKind::kNoRoute, ExitStatus::kFailed},
   };
   for (const auto& [kind, status] : cases) {
     SCOPED_TRACE(std::string(ErrorKindName(kind)));
@@ -103,6 +112,106 @@ TEST(CliDispatchTest, ExitStatusesOfCoreErrors) {
   EXPECT_EQ(static_cast<int>(ExitStatus::kUsage), 2);
   EXPECT_EQ(static_cast<int>(ExitStatus::kUnreachable), 3);
   EXPECT_EQ(static_cast<int>(ExitStatus::kLogonRefused), 4);
+}
+
+// Every feature's outcome through the error table to the exit status the command line ends
+// with, and the language key the windows and the command line show.
+TEST(CliDispatchTest, ExitStatusesOfFeatureOutcomes) {
+  struct Case {
+    const char* what;
+    ErrorEntry entry;
+    std::optional<ExitStatus> status;  // none: not an error
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"logged on", ErrorOf(LogonOutcome::kLoggedOn), std::nullopt, ""},
+      {"server answered", ErrorOf(LogonOutcome::kServerAnswered), std::nullopt, ""},
+      {"no route", ErrorOf(LogonOutcome::kNoRoute), ExitStatus::kFailed, ""},
+      {"unreachable", ErrorOf(LogonOutcome::kUnreachable), ExitStatus::kUnreachable, ""},
+      {"password refused", ErrorOf(LogonOutcome::kPasswordRefused), ExitStatus::kLogonRefused, ""},
+      {"account refused", ErrorOf(LogonOutcome::kAccountRefused), ExitStatus::kLogonRefused, ""},
+      {"level too high", ErrorOf(LogonOutcome::kLevelTooHigh), ExitStatus::kFailed, ""},
+      {"weak refused", ErrorOf(LogonOutcome::kWeakRefused), ExitStatus::kFailed, ""},
+      {"logon failed", ErrorOf(LogonOutcome::kFailed), ExitStatus::kFailed, ""},
+      {"screen ok", ErrorOf(kRenderOk), std::nullopt, ""},
+      {"screen busy", ErrorOf(kRenderServerBusy), ExitStatus::kFailed, "fm_render_server_busy"},
+      {"screen not authorised", ErrorOf(kRenderNotAuthorised), ExitStatus::kLogonRefused,
+       "fm_render_necessary_authorized"},
+      {"screen unable to connect", ErrorOf(kRenderUnableToConnect), ExitStatus::kUnreachable,
+       "fm_render_unable_to_connect"},
+      {"screen interrupted", ErrorOf(kRenderInterrupted), ExitStatus::kFailed,
+       "fm_render_connection_interrupted"},
+      {"screen code unknown", ErrorOf(static_cast<RenderErrorCode>(9)), ExitStatus::kFailed,
+       "fm_render_connection_interrupted"},
+      {"transfer done", TransferErrorOf(kTransferDone), std::nullopt, ""},
+      {"transfer broke off", TransferErrorOf(kTransferBrokeOff), ExitStatus::kFailed,
+       "ftp_op_errors_of_data_tansfer"},
+      {"transfer cancelled", TransferErrorOf(kTransferCancelled), ExitStatus::kFailed,
+       "ftp_op_operation_canceled_by_user"},
+      {"transfer without list", TransferErrorOf(kTransferNoList), ExitStatus::kFailed,
+       "ftp_op_during_build_file_list_errors"},
+      {"server reply 183", TransferErrorOf(183), ExitStatus::kFailed, ""},
+      {"request unreachable", CommandErrorOf(ErrorKind::kConnectionFailed),
+       ExitStatus::kUnreachable, ""},
+      {"request timed out", CommandErrorOf(ErrorKind::kTimeout), ExitStatus::kUnreachable, ""},
+      {"request refused on its way", CommandErrorOf(ErrorKind::kAuthenticationRefused),
+       ExitStatus::kFailed, ""},
+      {"request key revoked", CommandErrorOf(ErrorKind::kCryptoError), ExitStatus::kFailed, ""},
+      {"request failed, kind unknown", CommandErrorOf(std::nullopt), ExitStatus::kFailed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.entry.key, c.key);
+    ASSERT_EQ(c.entry.kind.has_value(), c.status.has_value());
+    if (c.status) {
+      EXPECT_EQ(cli::ExitStatusFor(*c.entry.kind), *c.status);
+    }
+  }
+}
+
+// The session environment is read once per command: a code page the system does not know is
+// reported once, whatever session the command runs, and the command goes on with the
+// default (here to a closed port: not reachable). Planning a route uses no code page.
+TEST(CliSessionTest, AnUnknownCodePageIsReportedOncePerCommand) {
+  testing::CliRunner cli;
+  std::filesystem::create_directories(cli.DataFolder());
+  {
+    OptionsStore options(cli.DataFolder());
+    ASSERT_TRUE(options.WriteOption(kOptAnsiCodePage, OptionValue(std::string("NO-SUCH-PAGE"))));
+  }
+  std::uint16_t closedPort = 0;
+  {
+    platform::TcpListener listener;
+    listener.Listen("127.0.0.1", 0);
+    closedPort = listener.Port();
+  }
+  const std::string closed = "127.0.0.1:" + std::to_string(closedPort);
+  const std::string warning =
+      "quorvane-cli: warning: the code page \"NO-SUCH-PAGE\" is unknown; WINDOWS-1252 is used\n";
+  const struct {
+    std::vector<std::string> arguments;
+    ExitStatus status;
+    int warnings;
+  } cases[] = {
+      {{"status", closed}, ExitStatus::kUnreachable, 1},
+      {{"logon", closed, "--password", "pw"}, ExitStatus::kUnreachable, 1},
+      {{"ls", closed, "C:\\", "--password", "pw"}, ExitStatus::kUnreachable, 1},
+      {{"keepalive", closed, "--password", "pw"}, ExitStatus::kUnreachable, 1},
+      {{"screenshot", closed, "--out", (cli.Temp().Path() / "s.png").string(), "--password", "pw"},
+       ExitStatus::kUnreachable,
+       1},
+      {{"route", closed}, ExitStatus::kDone, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const testing::CliResult result = cli.Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    int warnings = 0;
+    for (std::size_t at = result.err.find(warning); at != std::string::npos;
+         at = result.err.find(warning, at + 1))
+      ++warnings;
+    EXPECT_EQ(warnings, c.warnings) << result.err;
+  }
 }
 
 // --- A command's own options

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/error_table.h"
 #include "core/lang/ascii_text.h"
 #include "core/lang/ini_document.h"
 #include "core/lang/language_choice.h"
@@ -108,6 +109,24 @@ TEST(LanguageFilesTest, EnglishHasEveryKeyTheCodeLooksUp) {
     if (!english.texts.contains(key)) missing.push_back(key + " (" + file + ")");
   }
   EXPECT_TRUE(missing.empty()) << "keys without an English text:" << Listed(missing);
+}
+
+// The error table's keys are looked up through the table, not as literals in Text(...).
+TEST(LanguageFilesTest, EnglishHasEveryKeyOfTheErrorTable) {
+  std::vector<ErrorEntry> entries;
+  for (int code = kRenderOk; code <= kRenderInterrupted; ++code)
+    entries.push_back(ErrorOf(static_cast<RenderErrorCode>(code)));
+  for (int code = kTransferDone; code <= kTransferNoList; ++code)
+    entries.push_back(TransferErrorOf(code));
+  for (int outcome = 0; outcome <= static_cast<int>(LogonOutcome::kFailed); ++outcome)
+    entries.push_back(ErrorOf(static_cast<LogonOutcome>(outcome)));
+  const LanguageFileMessages english = ReadMessages(kLanguageFolder / "English.lng");
+  std::vector<std::string> missing;
+  for (const ErrorEntry& entry : entries) {
+    if (!entry.key.empty() && !english.texts.contains(std::string(entry.key)))
+      missing.emplace_back(entry.key);
+  }
+  EXPECT_TRUE(missing.empty()) << "error-table keys without an English text:" << Listed(missing);
 }
 
 TEST(LanguageFilesTest, EveryShippedFileIsWellFormed) {

@@ -150,18 +150,5 @@ TEST_F(LogonServiceTest, ARecordWithoutAnOwnerCannotLogOn) {
   EXPECT_FALSE(loose.FLoggin);
 }
 
-TEST(LogonOptionsTest, WeakEncryptionIsRefusedOnlyOnceTheOptionIsSet) {
-  testing::TempFolder folder;
-  OptionsStore options(folder.Path());
-  platform::AnsiCodePage codePage;
-  FakeBook book;
-  LogonEnvironment environment{RouteEnvironment{book, codePage}};
-  ReadLogonOptions(options, environment);
-  EXPECT_FALSE(environment.refuseWeakEncryption);  // older servers keep working by default
-  ASSERT_TRUE(options.WriteOption(kOptRefuseWeakEncryption, OptionValue(true)));
-  ReadLogonOptions(options, environment);
-  EXPECT_TRUE(environment.refuseWeakEncryption);
-}
-
 }  // namespace
 }  // namespace qrv

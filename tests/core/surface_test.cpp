@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
+#include "core/base/error_table.h"
 #include "core/screen/bitmap.h"
 #include "core/screen/pixel_format.h"
 #include "core/screen/render.h"
-#include "core/screen/render_error.h"
 #include "screen_fixtures.h"
 
 namespace qrv {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/addressbook/connection.h"
-#include "core/screen/render_error.h"
+#include "core/base/error_table.h"
 #include "decoder_fixture.h"
 
 namespace qrv {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <fstream>
+#include <stdexcept>
 
 #include "console_fixture.h"
 #include "gui/app/connection_dialog.h"
@@ -23,6 +24,7 @@
 #include "gui/app/language_dialog.h"
 #include "gui/app/logon_dialogs.h"
 #include "gui/app/mode_panel.h"
+#include "gui/shell/error_report.h"
 
 using qrv::ConnectionPtr;
 using qrv::gui::ConnectionListModel;
@@ -459,6 +461,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(started, std::vector<std::string>({"Desk"}));
     record->Connected = false;
     record->LogedIn = false;
+  }
+
+  void AModeThatFailsToStartIsShown() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.RegisterMode(qrv::gui::kActionFileTransfer, [](const ConnectionPtr&) {
+      throw std::runtime_error("the transfer window cannot open");
+    });
+    ConnectionPtr record = console.core->Book().NewConnection();
+    window.StartAction(record, qrv::gui::kActionFileTransfer);
+    auto* report = window.findChild<qrv::gui::TfmErrorReport*>();
+    QVERIFY(report != nullptr);
+    QVERIFY(report->isVisible());
+    QVERIFY2(report->Text().contains(QStringLiteral("the transfer window cannot open")),
+             qPrintable(report->Text()));
+    QVERIFY2(report->Text().contains(
+                 QStringLiteral("starting mode %1").arg(qrv::gui::kActionFileTransfer)),
+             qPrintable(report->Text()));
+    report->close();
   }
 };
 

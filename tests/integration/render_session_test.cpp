@@ -1,7 +1,7 @@
 // Remote-screen sessions of both generations against the server peer's synthetic desktop.
 #include <future>
 
-#include "core/screen/render_error.h"
+#include "core/base/error_table.h"
 #include "core/screen/virtual_keys.h"
 #include "render_session_fixture.h"
 #include "server/screen/screen_session.h"

@@ -1,78 +1,49 @@
 // The command-channel commands' shared machinery.
 #include "cli/control/cli_command_channel.h"
 
-#include <stdexcept>
-
 #include "cli/book/book_output.h"
 #include "cli/cli_context.h"
 #include "cli/cli_error.h"
-#include "cli/entry_resolver.h"
 #include "core/addressbook/connection_manager.h"
-#include "core/addressbook/options_store.h"
+#include "core/base/error_table.h"
 #include "core/session/command_codes.h"
 
 namespace qrv::cli {
-namespace {
-
-// Longer than any request can take with its timeouts (a server may send waiting zeros for
-// a while); reached only when something is broken.
-constexpr std::chrono::minutes kPatience{10};
-
-platform::AnsiCodePage CodePageOf(CliContext& context) {
-  const std::string name = context.Store().ReadText(kOptAnsiCodePage);
-  try {
-    return platform::AnsiCodePage(name);
-  } catch (const std::invalid_argument&) {
-    context.Warn("the code page \"" + Printable(name) + "\" is unknown; WINDOWS-1252 is used");
-    return platform::AnsiCodePage();
-  }
-}
-
-}  // namespace
 
 CliCommandChannel::CliCommandChannel(CliContext& context, const CommandArguments& arguments,
                                      const std::string& entry)
-    : context_(context), codePage_(CodePageOf(context)), logons_(context) {
-  const std::optional<std::string> password = ReadPassword(arguments, context.In());
-  entry_ =
-      ResolveEntry(context.AddressBook(), context.Store(), entry, EntryScope::kAnyServer).record;
-  logons_.OfferAccount(ReadAccount(arguments, password));
-  logons_.LogOn(entry_, password);
-  route_.emplace(
-      RouteEnvironment{context.AddressBook(), codePage_,
-                       static_cast<std::uint16_t>(context.Store().ReadInt(kOptCallbackPort))});
-  CommandEnvironment environment(*route_);
+    : session_(context, arguments, entry) {
+  session_.LogOn();
+  CommandEnvironment environment(session_.Route());
   // The entry may be a host:port outside the address book: find it by its own identity.
   environment.findById = [this](const std::string& connectionId) -> ConnectionPtr {
-    if (entry_->FConnectionID == connectionId) return entry_;
-    return context_.AddressBook().ConnectionById(connectionId);
+    if (session_.Entry()->FConnectionID == connectionId) return session_.Entry();
+    return session_.Context().AddressBook().ConnectionById(connectionId);
   };
   // A failed request is reported as such; the command ends, so there is no list to refresh.
   environment.statusCheck = [](TQRVConnection&) {};
-  processor_ = std::make_unique<TCommandProcessor>(mainThread_, std::move(environment));
+  processor_ = std::make_unique<TCommandProcessor>(session_.MainThread(), std::move(environment));
 }
 
 CliCommandChannel::~CliCommandChannel() {
   processor_.reset();
-  mainThread_.ShutDown();
 }
 
 CommandOutcome CliCommandChannel::Run(const CommandRequest& request) {
+  const ConnectionPtr& entry = session_.Entry();
   std::optional<CommandOutcome> outcome;
-  if (!processor_->Send(entry_, request,
+  if (!processor_->Send(entry, request,
                         [&outcome](const CommandOutcome& ended) { outcome = ended; })) {
     throw CliError(ExitStatus::kFailed, "the request could not be started");
   }
-  if (!mainThread_.RunUntil([&] { return outcome.has_value(); }, kPatience)) {
-    throw CliError(ExitStatus::kFailed, "the request did not end");
-  }
+  session_.RunUntil([&] { return outcome.has_value(); }, "the request");
   if (outcome->error) {
-    const bool unreachable =
-        outcome->errorKind && ExitStatusFor(*outcome->errorKind) == ExitStatus::kUnreachable;
-    throw CliError(unreachable ? ExitStatus::kUnreachable : ExitStatus::kFailed,
-                   "the " + std::string(CommandCodeName(request.code)) + " request to \"" +
-                       Printable(entry_->Caption.empty() ? entry_->PeerHost : entry_->Caption) +
-                       "\" failed (" + Printable(outcome->errorText) + ")");
+    const std::string message =
+        "the " + std::string(CommandCodeName(request.code)) + " request to \"" +
+        Printable(entry->Caption.empty() ? entry->PeerHost : entry->Caption) + "\" failed (" +
+        Printable(outcome->errorText) + ")";
+    CliSession::Fail(CommandErrorOf(outcome->errorKind).kind.value_or(ErrorKind::kProtocolError),
+                     message);
   }
   return *outcome;
 }
@@ -93,13 +64,11 @@ CommandReply CliCommandChannel::Ask(const CommandRequest& request, std::int32_t 
 
 std::unique_ptr<TUpgradeThread> CliCommandChannel::RunUpgrade(std::vector<std::string> files,
                                                               UpgradeAction action) {
-  auto thread =
-      std::make_unique<TUpgradeThread>(entry_, std::move(files), static_cast<int>(action), *route_);
+  auto thread = std::make_unique<TUpgradeThread>(session_.Entry(), std::move(files),
+                                                 static_cast<int>(action), session_.Route());
   bool ended = false;
-  thread->Start(mainThread_, [&ended](TUpgradeThread&) { ended = true; });
-  if (!mainThread_.RunUntil([&] { return ended; }, kPatience)) {
-    throw CliError(ExitStatus::kFailed, "the upgrade session did not end");
-  }
+  thread->Start(session_.MainThread(), [&ended](TUpgradeThread&) { ended = true; });
+  session_.RunUntil([&] { return ended; }, "the upgrade session");
   return thread;
 }
 

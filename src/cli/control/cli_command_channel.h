@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "cli/account_input.h"
+#include "cli/cli_session.h"
 #include "cli/command_arguments.h"
-#include "cli/logon/cli_logon.h"
 #include "cli/password_input.h"
 #include "core/addressbook/connection.h"
 #include "core/platform/ansi_code_page.h"
 #include "core/session/command_processor.h"
 #include "core/session/upgrade_thread.h"
-#include "core/wire/main_thread.h"
 
 namespace qrv::cli {
 
@@ -52,16 +51,11 @@ class CliCommandChannel {
   // Runs one upgrade session to its end and returns the thread for its results.
   std::unique_ptr<TUpgradeThread> RunUpgrade(std::vector<std::string> files, UpgradeAction action);
 
-  const platform::AnsiCodePage& CodePage() const noexcept { return codePage_; }
-  const ConnectionPtr& Entry() const noexcept { return entry_; }
+  const platform::AnsiCodePage& CodePage() { return session_.Environment().codePage; }
+  const ConnectionPtr& Entry() const noexcept { return session_.Entry(); }
 
  private:
-  CliContext& context_;
-  platform::AnsiCodePage codePage_;
-  CliLogon logons_;
-  ConnectionPtr entry_;
-  QueuedMainThread mainThread_;
-  std::optional<RouteEnvironment> route_;
+  CliSession session_;
   std::unique_ptr<TCommandProcessor> processor_;
 };
 

@@ -61,8 +61,8 @@ class UpgradeCommand final : public Command {
       throw CliError(ExitStatus::kFailed, "the server does not accept upgrade sessions");
     }
     if (thread->FErrorKind) {
-      throw CliError(ExitStatusFor(*thread->FErrorKind),
-                     "the upgrade session failed (" + Printable(thread->FErrorText) + ")");
+      CliSession::Fail(*thread->FErrorKind,
+                       "the upgrade session failed (" + Printable(thread->FErrorText) + ")");
     }
     // Starting is not confirmed by the server: an exchange that ran to its end is all there is.
     if (thread->FConnectionError && action->second != UpgradeAction::kStart) {

@@ -6,13 +6,10 @@
 #include <map>
 #include <ostream>
 #include <set>
-#include <stdexcept>
 
 #include "cli/book/book_output.h"
 #include "cli/cli_context.h"
 #include "cli/cli_error.h"
-#include "cli/entry_resolver.h"
-#include "cli/password_input.h"
 #include "core/addressbook/connection_manager.h"
 #include "core/addressbook/options_store.h"
 #include "core/filetransfer/local_delete.h"
@@ -27,19 +24,6 @@ using std::chrono::milliseconds;
 
 // The progress line is redrawn this often, as the copy window's timer does.
 constexpr milliseconds kProgressInterval{1000};
-// Longer than any transfer step waits with its timeouts; reached only when something broke.
-constexpr std::chrono::hours kPatience{24};
-
-platform::AnsiCodePage CodePageOf(CliContext& context) {
-  const std::string name = context.Store().ReadText(kOptAnsiCodePage);
-  try {
-    return platform::AnsiCodePage(name);
-  } catch (const std::invalid_argument&) {
-    context.Warn("the code page \"" + Printable(name) + "\" is unknown; WINDOWS-1252 is used");
-    return platform::AnsiCodePage();
-  }
-}
-
 std::string_view ColorName(LogColor color) {
   switch (color) {
     case kLogRed:
@@ -89,10 +73,7 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 CliTransfer::CliTransfer(CliContext& context, const CommandArguments& arguments,
                          const std::string& entry)
-    : context_(context),
-      language_(context.ProgramFolder()),
-      codePage_(CodePageOf(context)),
-      logons_(context) {
+    : context_(context), language_(context.ProgramFolder()) {
   const std::string overwrite = arguments.Value("--overwrite").value_or("ask");
   if (overwrite == "all") {
     overwrite_ = Overwrite::kAll;
@@ -110,30 +91,23 @@ CliTransfer::CliTransfer(CliContext& context, const CommandArguments& arguments,
       !language_.Switch("English")) {
     context.Warn("no language file was found; the log will have no texts");
   }
-  const std::optional<std::string> password = ReadPassword(arguments, context.In());
-  entry_ =
-      ResolveEntry(context.AddressBook(), context.Store(), entry, EntryScope::kAnyServer).record;
-  logons_.OfferAccount(ReadAccount(arguments, password));
-  logons_.LogOn(entry_, password);
+  session_.emplace(context, arguments, entry);
+  session_->LogOn();
   progressLine_ = !context.Json() && platform::IsTerminal(platform::StandardStream::kError);
 }
 
-CliTransfer::~CliTransfer() {
-  mainThread_.ShutDown();
-}
+CliTransfer::~CliTransfer() = default;
 
 FtpThreadEnvironment CliTransfer::Environment() {
-  RouteEnvironment route{context_.AddressBook(), codePage_,
-                         static_cast<std::uint16_t>(context_.Store().ReadInt(kOptCallbackPort))};
   FtpSessionSetup setup{
       Texts(),
-      mainThread_,
+      session_->MainThread(),
       {},
       std::chrono::milliseconds(1000),
       [this](const TQRVStatusMessage& line) { Log(line.LogMessageText, line.LogMessageColor); },
       [this](const FtpQuestion& question) { return Answer(question); },
       {}};
-  return {route, setup};
+  return {session_->Route(), setup};
 }
 
 ModalResult CliTransfer::Answer(const FtpQuestion& question) {
@@ -180,8 +154,8 @@ void CliTransfer::ClearProgress() {
 
 void CliTransfer::Wait(const std::function<bool()>& done,
                        const std::function<TQRVStatusMessage()>& status) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!mainThread_.RunUntil(done, kProgressInterval)) {
+  const auto deadline = std::chrono::steady_clock::now() + session_->Environment().transferPatience;
+  while (!session_->MainThread().RunUntil(done, kProgressInterval)) {
     if (std::chrono::steady_clock::now() > deadline) {
       throw CliError(ExitStatus::kFailed, "the transfer did not end");
     }
@@ -198,8 +172,8 @@ void CliTransfer::Wait(const std::function<bool()>& done,
 }
 
 std::unique_ptr<TFTPCommandThread> CliTransfer::RunCommand(FtpCommand command, FtpParams params) {
-  auto thread =
-      std::make_unique<TFTPCommandThread>(entry_, command, std::move(params), Environment());
+  auto thread = std::make_unique<TFTPCommandThread>(session_->Entry(), command, std::move(params),
+                                                    Environment());
   bool ended = false;
   thread->SetOnTerminate([&](TFTPCommandThread&) { ended = true; });
   thread->Start();
@@ -214,8 +188,8 @@ CopySummary CliTransfer::RunCopy(CopyAction action, std::vector<std::string> ite
   callbacks.log = [this](const std::string& text, LogColor color) { Log(text, color); };
   callbacks.message = [this](MessageKind, const std::string& text) { Log(text, kLogRed); };
   callbacks.finished = [&](const CopySummary& result) { summary = result; };
-  CopyOperation operation(entry_, action, std::move(items), std::move(param), Environment(),
-                          std::move(callbacks));
+  CopyOperation operation(session_->Entry(), action, std::move(items), std::move(param),
+                          Environment(), std::move(callbacks));
   operation.Start();
   Wait([&] { return summary.has_value(); }, [&] { return operation.Status(); });
   return *summary;
@@ -231,10 +205,10 @@ std::vector<TQRVFile> CliTransfer::RemoteEntries(const std::vector<std::string>&
     auto listing = listings.find(folder);
     if (listing == listings.end()) {
       const auto list = RunCommand(FtpCommand::kList, {{folder}, {}, {}});
-      if (list->ErrorCode() != 0) {
-        throw CliError(ExitStatus::kFailed, "the server cannot list \"" + Printable(folder) +
-                                                "\" (reply " + std::to_string(list->ErrorCode()) +
-                                                ")");
+      if (list->ErrorCode() != kTransferDone) {
+        CliSession::Fail(TransferErrorOf(list->ErrorCode()).kind.value_or(ErrorKind::kRefused),
+                         "the server cannot list \"" + Printable(folder) + "\" (reply " +
+                             std::to_string(list->ErrorCode()) + ")");
       }
       listing = listings.emplace(folder, ParseEntries(list->Result())).first;
     }

@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "cli/account_input.h"
+#include "cli/cli_session.h"
 #include "cli/command_arguments.h"
 #include "cli/exit_status.h"
 #include "cli/json_value.h"
-#include "cli/logon/cli_logon.h"
 #include "cli/password_input.h"
 #include "core/filetransfer/copy_operation.h"
 #include "core/filetransfer/ftp_command_thread.h"
 #include "core/lang/language.h"
-#include "core/platform/ansi_code_page.h"
-#include "core/wire/main_thread.h"
 
 namespace qrv::cli {
 
@@ -87,10 +85,7 @@ class CliTransfer {
   Overwrite overwrite_ = Overwrite::kAsk;
   bool continueOnError_ = false;
   Language language_;
-  platform::AnsiCodePage codePage_;
-  CliLogon logons_;
-  ConnectionPtr entry_;
-  QueuedMainThread mainThread_;
+  std::optional<CliSession> session_;
   bool progressLine_ = false;      // stderr is a terminal and the output is not JSON
   std::size_t progressWidth_ = 0;  // of the line drawn last, to blank it
   JsonValue log_ = JsonValue::Array();

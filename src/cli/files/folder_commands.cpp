@@ -50,10 +50,10 @@ class RequestCommand final : public Command {
           JsonValue::Object().Set(std::string(kind_.name),
                                   JsonValue::Object().Set("done", reply == 0).Set("reply", reply)));
     }
-    if (reply == 0) return ExitStatus::kDone;
-    throw CliError(ExitStatus::kFailed, "the server refused to " + std::string(kind_.name) + " \"" +
-                                            Printable(words[1]) + "\" (reply " +
-                                            std::to_string(reply) + ")");
+    if (reply == kTransferDone) return ExitStatus::kDone;
+    CliSession::Fail(TransferErrorOf(reply).kind.value_or(ErrorKind::kRefused),
+                     "the server refused to " + std::string(kind_.name) + " \"" +
+                         Printable(words[1]) + "\" (reply " + std::to_string(reply) + ")");
   }
 
  private:

@@ -76,10 +76,10 @@ class LsCommand final : public Command {
     CliTransfer transfer(context, parsed, parsed.Positionals()[0]);
     const std::string& path = parsed.Positionals()[1];
     const auto list = transfer.RunCommand(FtpCommand::kList, {{path}, {}, {}});
-    if (list->ErrorCode() != 0) {
-      throw CliError(ExitStatus::kFailed, "the server cannot list \"" + Printable(path) +
-                                              "\" (reply " + std::to_string(list->ErrorCode()) +
-                                              ")");
+    if (list->ErrorCode() != kTransferDone) {
+      CliSession::Fail(TransferErrorOf(list->ErrorCode()).kind.value_or(ErrorKind::kRefused),
+                       "the server cannot list \"" + Printable(path) + "\" (reply " +
+                           std::to_string(list->ErrorCode()) + ")");
     }
     const std::vector<TQRVFile> entries = ParseEntries(list->Result());
     if (context.Json()) {

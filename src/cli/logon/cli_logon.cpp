@@ -1,8 +1,6 @@
 // Logons for the command-line client.
 #include "cli/logon/cli_logon.h"
 
-#include <stdexcept>
-
 #include "cli/book/book_output.h"
 #include "cli/cli_context.h"
 #include "cli/cli_error.h"
@@ -13,34 +11,18 @@
 namespace qrv::cli {
 namespace {
 
-// The code page of option 2000; a name the system does not know is reported and the
-// default taken, as for any option value that does not convert.
-platform::AnsiCodePage CodePageOf(CliContext& context) {
-  const std::string name = context.Store().ReadText(kOptAnsiCodePage);
-  try {
-    return platform::AnsiCodePage(name);
-  } catch (const std::invalid_argument&) {
-    context.Warn("the code page \"" + Printable(name) + "\" is unknown; WINDOWS-1252 is used");
-    return platform::AnsiCodePage();
-  }
-}
-
 std::string Quoted(const TQRVConnection& record) {
   return "\"" + Printable(record.Caption) + "\"";
 }
 
 }  // namespace
 
-CliLogon::CliLogon(CliContext& context, bool refuseWeak)
-    : context_(context), codePage_(CodePageOf(context)) {
+CliLogon::CliLogon(CliContext& context, QueuedMainThread& mainThread,
+                   const SessionEnvironment& environment, bool refuseWeak)
+    : context_(context), mainThread_(mainThread), environment_(environment) {
   TQRVConnectionManager& book = context_.AddressBook();
-  const OptionsStore& options = context_.Store();
-  RouteEnvironment route{book, codePage_,
-                         static_cast<std::uint16_t>(options.ReadInt(kOptCallbackPort))};
-  LogonEnvironment environment(route);
-  environment.securityLevel = book.SecurityLevel();
-  ReadLogonOptions(options, environment);
-  environment.refuseWeakEncryption = environment.refuseWeakEncryption || refuseWeak;
+  LogonEnvironment logon = environment_.Logon(book, book.SecurityLevel());
+  logon.refuseWeakEncryption = logon.refuseWeakEncryption || refuseWeak;
 
   LogonCallbacks callbacks;
   // Every password the command has was sent with the first attempt: a refused one is not
@@ -52,7 +34,7 @@ CliLogon::CliLogon(CliContext& context, bool refuseWeak)
                          thread.FQRVServerVersion, thread.FProtocolVersion, thread.FCipher,
                          thread.FError});
   };
-  service_ = std::make_unique<LogonService>(mainThread_, std::move(environment), callbacks);
+  service_ = std::make_unique<LogonService>(mainThread_, std::move(logon), callbacks);
   book.SetRecordServices(service_.get());
 }
 
@@ -82,7 +64,8 @@ LogonRun CliLogon::Run(const ConnectionPtr& entry, const std::optional<std::stri
   if (!started) {
     throw CliError(ExitStatus::kFailed, "a logon to " + Quoted(*entry) + " runs already");
   }
-  if (!mainThread_.RunUntil([&] { return !entry->FLoggin; }, kPatience) || attempts_.empty()) {
+  if (!mainThread_.RunUntil([&] { return !entry->FLoggin; }, environment_.patience) ||
+      attempts_.empty()) {
     throw CliError(ExitStatus::kFailed, "the logon to " + Quoted(*entry) + " did not end");
   }
   if (needLogon && account_ && attempts_.back().outcome == LogonOutcome::kLoggedOn) {
@@ -136,15 +119,9 @@ LogonFailure FailureOf(const LogonRun& run) {
       failed->outcome == LogonOutcome::kAccountRefused) {
     if (!failed->error.empty()) message += " (" + Printable(failed->error) + ")";
   }
-  switch (failed->outcome) {
-    case LogonOutcome::kUnreachable:
-      return {ExitStatus::kUnreachable, message};
-    case LogonOutcome::kPasswordRefused:
-    case LogonOutcome::kAccountRefused:
-      return {ExitStatus::kLogonRefused, message};
-    default:
-      return {ExitStatus::kFailed, message};
-  }
+  // An entry that answered without a logon standing: the logon was given up.
+  const ErrorKind kind = ErrorOf(failed->outcome).kind.value_or(ErrorKind::kCancelled);
+  return {ExitStatusFor(kind), message};
 }
 
 void ThrowLogonFailure(const LogonRun& run) {

@@ -1,9 +1,8 @@
-// Logons for the command-line client: the console's logon service on a main thread that the
-// command drives itself, answering the service's questions from the command's options. A
-// command that needs a server logs on through it first, the entry's cascade hops included.
+// Logons for the command-line client: the console's logon service on the session's main
+// thread, answering the service's questions from the command's options. CliSession logs on
+// through it, the entry's cascade hops included.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,9 +11,9 @@
 #include "cli/account_input.h"
 #include "cli/exit_status.h"
 #include "core/addressbook/connection.h"
-#include "core/platform/ansi_code_page.h"
 #include "core/session/logon_outcome.h"
 #include "core/session/logon_service.h"
+#include "core/session/session_environment.h"
 #include "core/wire/main_thread.h"
 
 namespace qrv::cli {
@@ -41,8 +40,10 @@ struct LogonRun {
 
 class CliLogon {
  public:
-  // refuseWeak: refuse weak encryption whatever the option says.
-  explicit CliLogon(CliContext& context, bool refuseWeak = false);
+  // The service runs on mainThread (the session's, which Run drives) with the session's
+  // environment; refuseWeak: refuse weak encryption whatever the option says.
+  CliLogon(CliContext& context, QueuedMainThread& mainThread, const SessionEnvironment& environment,
+           bool refuseWeak);
   ~CliLogon();  // stops what still runs and takes the services from the address book
 
   CliLogon(const CliLogon&) = delete;
@@ -68,13 +69,9 @@ class CliLogon {
   LogonRun LogOn(const ConnectionPtr& entry, const std::optional<std::string>& password);
 
  private:
-  // Longer than any logon can take with its timeouts, hops included; reached only when
-  // something is broken.
-  static constexpr std::chrono::minutes kPatience{10};
-
   CliContext& context_;
-  platform::AnsiCodePage codePage_;
-  QueuedMainThread mainThread_;
+  QueuedMainThread& mainThread_;
+  const SessionEnvironment& environment_;
   // Adds the account's names to the options that remember them, and saves the entry's
   // lists (already extended) when they changed.
   void RememberAccount(const ConnectionPtr& entry, bool listsChanged);

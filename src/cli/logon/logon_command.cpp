@@ -5,9 +5,8 @@
 #include "cli/account_input.h"
 #include "cli/book/book_output.h"
 #include "cli/cli_context.h"
+#include "cli/cli_session.h"
 #include "cli/command_arguments.h"
-#include "cli/entry_resolver.h"
-#include "cli/logon/cli_logon.h"
 #include "cli/logon/logon_commands.h"
 #include "cli/logon/logon_output.h"
 #include "cli/password_input.h"
@@ -50,12 +49,10 @@ class LogonCommand final : public Command {
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, kOptions);
     parsed.ExpectPositionals(1, "ENTRY");
-    const std::optional<std::string> password = ReadPassword(parsed, context.In());
-    const ResolvedEntry entry = ResolveEntry(context.AddressBook(), context.Store(),
-                                             parsed.Positionals()[0], EntryScope::kAnyServer);
-    CliLogon logons(context, parsed.Has("--refuse-weak-encryption"));
-    logons.OfferAccount(ReadAccount(parsed, password));
-    const LogonRun run = logons.LogOn(entry.record, password);
+    CliSession session(context, parsed, parsed.Positionals()[0]);
+    if (parsed.Has("--refuse-weak-encryption")) session.RefuseWeakEncryption();
+    const LogonRun run = session.LogOn();
+    const ResolvedEntry& entry = session.Resolved();
     const AttemptReport& report = run.Entry();
     const TQRVConnection& record = *entry.record;
     // A logon accepted by proof keeps the earlier key: its cipher is the entry's.

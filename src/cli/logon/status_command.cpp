@@ -5,9 +5,8 @@
 
 #include "cli/book/book_output.h"
 #include "cli/cli_context.h"
+#include "cli/cli_session.h"
 #include "cli/command_arguments.h"
-#include "cli/entry_resolver.h"
-#include "cli/logon/cli_logon.h"
 #include "cli/logon/logon_commands.h"
 #include "cli/logon/logon_output.h"
 
@@ -40,10 +39,10 @@ class StatusCommand final : public Command {
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, kOptions);
     parsed.ExpectPositionals(1, "ENTRY");
-    const ResolvedEntry entry = ResolveEntry(context.AddressBook(), context.Store(),
-                                             parsed.Positionals()[0], EntryScope::kAnyServer);
-    CliLogon logons(context, parsed.Has("--refuse-weak-encryption"));
-    const LogonRun run = logons.Run(entry.record, std::nullopt, false);
+    CliSession session(context, parsed, parsed.Positionals()[0]);
+    if (parsed.Has("--refuse-weak-encryption")) session.RefuseWeakEncryption();
+    const LogonRun run = session.Check();
+    const ResolvedEntry& entry = session.Resolved();
     const AttemptReport& report = run.Entry();
     const bool answered = report.outcome == LogonOutcome::kServerAnswered ||
                           report.outcome == LogonOutcome::kLoggedOn;

@@ -1,13 +1,10 @@
 // "route ENTRY": the route a session to the entry would take, worked out from the address
 // book alone (no keys needed), with the hops that would first need a logon marked.
 #include "cli/cli_context.h"
+#include "cli/cli_session.h"
 #include "cli/command_arguments.h"
-#include "cli/entry_resolver.h"
 #include "cli/json_value.h"
 #include "cli/reach/reach_commands.h"
-#include "core/addressbook/connection_manager.h"
-#include "core/addressbook/option_table.h"
-#include "core/addressbook/options_store.h"
 #include "core/session/server_route.h"
 
 namespace qrv::cli {
@@ -38,13 +35,9 @@ class RouteCommand final : public Command {
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {
     const CommandArguments parsed(arguments, {});
     parsed.ExpectPositionals(1, "ENTRY");
-    TQRVConnectionManager& book = context.AddressBook();
-    const ResolvedEntry entry =
-        ResolveEntry(book, context.Store(), parsed.Positionals()[0], EntryScope::kAnyServer);
-    const platform::AnsiCodePage codePage;
-    const RouteEnvironment environment{
-        book, codePage, static_cast<std::uint16_t>(context.Store().ReadInt(kOptCallbackPort))};
-    const PlannedRoute route = PlanRoute(*entry.record, environment, /*requireKeys=*/false);
+    // Planned from the address book alone: no password, no logon.
+    CliSession session(context, parsed, parsed.Positionals()[0]);
+    const PlannedRoute route = PlanRoute(*session.Entry(), session.Route(), /*requireKeys=*/false);
 
     if (context.Json()) {
       JsonValue hops = JsonValue::Array();

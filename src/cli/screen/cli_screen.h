@@ -7,14 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "cli/cli_session.h"
 #include "cli/command_arguments.h"
-#include "cli/logon/cli_logon.h"
 #include "cli/password_input.h"
 #include "core/lang/language.h"
-#include "core/platform/ansi_code_page.h"
 #include "core/screen/render.h"
 #include "core/screen/render_thread.h"
-#include "core/wire/main_thread.h"
 
 namespace qrv::cli {
 
@@ -52,12 +50,8 @@ class CliScreen {
   void CheckSession();
   [[noreturn]] void ThrowSessionError(int code);
 
-  CliContext& context_;
   Language language_;
-  platform::AnsiCodePage codePage_;
-  CliLogon logons_;
-  ConnectionPtr entry_;
-  QueuedMainThread mainThread_;
+  std::optional<CliSession> session_;
   std::unique_ptr<TRender> render_;
   std::unique_ptr<TRenderThread> thread_;
   int reportedError_ = 0;

@@ -21,6 +21,10 @@ std::string_view ErrorKindName(ErrorKind kind) noexcept {
       return "file error";
     case ErrorKind::kCryptoError:
       return "crypto error";
+    case ErrorKind::kRefused:
+      return "refused";
+    case ErrorKind::kNoRoute:
+      return "no route";
   }
   return "unknown error";
 }

@@ -16,6 +16,9 @@ enum class ErrorKind {
   kCancelled,              // stopped from another thread
   kFileError,              // a local file could not be read or written
   kCryptoError,            // the cryptographic library failed or is missing a cipher
+  kRefused,                // the server or this console declined: a busy server, a security
+                           // level or key this console does not accept, a request refused
+  kNoRoute,                // the address book's cascade cannot be followed to the server
 };
 
 // Stable English name of a kind, for logs and test output (user text comes from language files).

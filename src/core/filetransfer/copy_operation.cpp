@@ -166,10 +166,11 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
   const int warnings = worker.ErrorCount() + errorCount_;
   Log(texts.Text("ftp_op_warings") + std::to_string(warnings), kLogNavy);
   const std::int32_t code = worker.ErrorCode();
-  if (code == 1) Log(texts.Text("ftp_op_errors_of_data_tansfer"), kLogRed);
-  if (code == 2) Log(texts.Text("ftp_op_operation_canceled_by_user"), kLogRed);
-  if (code != 0) workerFailed_ = true;
-  const bool success = code != 1 && code != 2;
+  // A worker that found no list has said so in the log already.
+  const ErrorEntry error = TransferErrorOf(code);
+  if (code != kTransferNoList && !error.key.empty()) Log(texts.Text(error.key), kLogRed);
+  if (code != kTransferDone) workerFailed_ = true;
+  const bool success = code != kTransferBrokeOff && code != kTransferCancelled;
   const auto changed = [this](const std::string& folder) {
     if (callbacks_.folderChanged) callbacks_.folderChanged(folder);
   };
@@ -244,7 +245,7 @@ void CopyOperation::Finish(int warnings, std::int32_t errorCode) {
   summary.warnings = warnings;
   summary.canceled = canceled_;
   summary.lastErrorCode = errorCode;
-  summary.clean = totalRed_ == 0 && !workerFailed_ && errorCode == 0;
+  summary.clean = totalRed_ == 0 && !workerFailed_ && errorCode == kTransferDone;
   summary.bytesTransferred = bytesTransferred_;
   summary.bytesInPlace = bytesInPlace_;
   if (callbacks_.finished) callbacks_.finished(summary);

@@ -47,18 +47,18 @@ class Download {
     session_.StartProgress(totalBytes, totalFiles);
     session_.PostLogMessage(session_.Text("ftp_op_copying_files"), kLogNavy);
     if (session_.Canceled()) {
-      session_.Results().errorCode = 2;
+      session_.Results().errorCode = kTransferCancelled;
       return;
     }
     for (;;) {
       if (ReceiveInteger(stream_) == 0) {
         session_.FinalStatus();
-        session_.Results().errorCode = 0;
+        session_.Results().errorCode = kTransferDone;
         RecordCopiedFolders();
         return;
       }
       if (session_.Canceled()) {
-        session_.Results().errorCode = 2;
+        session_.Results().errorCode = kTransferCancelled;
         return;
       }
       const auto text = ReceiveTextBlock(stream_, session_.Key(), kMaxEntryBlock);
@@ -95,7 +95,7 @@ class Download {
     }
     session_.WaitForServer();
     if (ReceiveInteger(stream_) == 0) {
-      session_.Results().errorCode = 3;
+      session_.Results().errorCode = kTransferNoList;
       session_.PostLogMessage(session_.Text("ftp_op_during_build_file_list_errors"), kLogRed);
       return false;
     }
@@ -194,7 +194,7 @@ class Download {
                     "the server announced a chunk of " + std::to_string(length) + " bytes");
       }
       if (session_.Canceled()) {
-        session_.Results().errorCode = 2;
+        session_.Results().errorCode = kTransferCancelled;
         return EndWithFile(entry, file);
       }
       session_.Progress().AddCurrentBytes(length);

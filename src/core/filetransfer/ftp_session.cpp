@@ -75,7 +75,7 @@ bool FtpSession::AskToContinue(const std::string& errorText, std::string_view se
                            std::string(separator) + errorText + "\r" + Text(endingKey);
   try {
     if (Ask(text, QuestionButtons::kYesNo) != ModalResult::kYes) {
-      results_.errorCode = 2;
+      results_.errorCode = kTransferCancelled;
       return false;
     }
     if (sendOne) SendInteger(stream_, 1);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/error_table.h"
 #include "core/filetransfer/ftp_question.h"
 #include "core/filetransfer/status_message.h"
 #include "core/filetransfer/transfer_progress.h"
@@ -43,7 +44,9 @@ struct FtpStatusBox {
 
 // What an operation leaves for its owner, read once the worker has ended.
 struct FtpResults {
-  std::int32_t errorCode = 1;  // 0 done, 1 broke off (or never started), 2 cancelled, 3 no list
+  // A TransferResult (core/base/error_table.h); for a list, rename or create folder the
+  // server's reply (0 done).
+  std::int32_t errorCode = kTransferBrokeOff;
   std::atomic<std::int32_t> errorCount{0};  // red log lines
   std::vector<std::string> result;          // the listing of fcList
   std::vector<std::string> fileExceptions;  // sources whose existing target was kept

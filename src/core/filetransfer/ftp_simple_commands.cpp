@@ -61,7 +61,7 @@ void RunList(FtpSession& session, const FtpParams& params) {
   auto lines = ReceiveListBlock(session.Stream(), session.Key());
   if (!lines) return;
   session.Results().result = std::move(*lines);
-  session.Results().errorCode = 0;
+  session.Results().errorCode = kTransferDone;
 }
 
 void RunRename(FtpSession& session, const FtpParams& params) {
@@ -98,12 +98,12 @@ void RunDelete(FtpSession& session, const FtpParams& params) {
   }
   for (;;) {
     if (ReceiveInteger(stream) == 0) {
-      session.Results().errorCode = 0;
+      session.Results().errorCode = kTransferDone;
       return;
     }
     const std::int32_t pathLength = ReceiveInteger(stream);
     if (session.Canceled()) {
-      session.Results().errorCode = 2;
+      session.Results().errorCode = kTransferCancelled;
       return;
     }
     const auto path = ReceiveTextBody(stream, session.Key(), pathLength, kMaxEntryBlock);

@@ -72,7 +72,7 @@ class Upload {
       if (!session_.AskToContinue(*errors, "\r", "ftp_op_continue_copying", true, false)) return;
     }
     if (session_.Canceled()) {
-      session_.Results().errorCode = 2;
+      session_.Results().errorCode = kTransferCancelled;
       return;
     }
     for (TQRVFile& entry : entries_) {
@@ -81,14 +81,14 @@ class Upload {
     }
     ConfirmCopied();  // the last file: nothing follows that the server could answer
     session_.FinalStatus();
-    session_.Results().errorCode = 0;
+    session_.Results().errorCode = kTransferDone;
   }
 
  private:
   // Step 6 for one file; false when the operation ends.
   bool SendFile(TQRVFile& entry) {
     if (session_.Canceled()) {
-      session_.Results().errorCode = 2;
+      session_.Results().errorCode = kTransferCancelled;
       session_.Progress().FileDone(entry.FSize);
       return false;
     }
@@ -163,7 +163,7 @@ class Upload {
     session_.Progress().SetCurrentBytes(0);
     while (position < size) {
       if (session_.Canceled()) {
-        session_.Results().errorCode = 2;
+        session_.Results().errorCode = kTransferCancelled;
         session_.Progress().FileDone(entry.FSize);
         return false;
       }

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/error_table.h"
 #include "core/screen/bitmap_rows.h"
-#include "core/screen/render_error.h"
 
 namespace qrv {
 namespace {
@@ -90,7 +90,7 @@ void TRender::SetCursor(StandardPointer pointer) {
   if (FOnSetCursor) FOnSetCursor(pointer);
 }
 
-void TRender::TriggerError(int errorCode) {
+void TRender::TriggerError(RenderErrorCode errorCode) {
   if (FOnRenderError) FOnRenderError(errorCode);
 }
 

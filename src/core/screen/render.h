@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/addressbook/connection.h"
+#include "core/base/error_table.h"
 #include "core/screen/bitmap.h"
 #include "core/screen/bitmap_file.h"
 #include "core/screen/pixel_format.h"
@@ -59,8 +60,9 @@ class TRender {
   // (usually the session's decoding thread) while FRenderLocker is held, so it must only
   // post the request to the window's thread, never wait for it.
   using InvalidateHandler = std::function<void(const Rect& panelArea)>;
-  // Called with a RenderErrorCode; may run on any thread.
-  using ErrorHandler = std::function<void(int errorCode)>;
+  // Called with the session's error (its kind and text are in the error table); may run on
+  // any thread.
+  using ErrorHandler = std::function<void(RenderErrorCode errorCode)>;
   // Called with the pointer the view should show; may run on any thread.
   using PointerHandler = std::function<void(StandardPointer pointer)>;
 
@@ -103,7 +105,7 @@ class TRender {
   StandardPointer GetCursor() const noexcept { return pointer_.load(); }
 
   // Passes an error code to FOnRenderError.
-  void TriggerError(int errorCode);
+  void TriggerError(RenderErrorCode errorCode);
   // The remote size or colour format changed (FOnChangeResolution); UI thread.
   void TriggerChangeResolution();
   // The connection's flags changed (FOnChangeFlags); UI thread.

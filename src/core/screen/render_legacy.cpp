@@ -2,8 +2,8 @@
 // exchange, and this thread answers its polls for input and pause state and applies the
 // update blocks it sends.
 #include "core/base/error.h"
+#include "core/base/error_table.h"
 #include "core/base/log.h"
-#include "core/screen/render_error.h"
 #include "core/screen/render_thread.h"
 #include "core/wire/block_cipher.h"
 #include "core/wire/packed_block.h"

@@ -8,8 +8,8 @@
 
 #include "core/addressbook/connection.h"
 #include "core/base/error.h"
+#include "core/base/error_table.h"
 #include "core/screen/bitmap_file.h"
-#include "core/screen/render_error.h"
 #include "core/wire/deflate_codec.h"
 
 namespace qrv {

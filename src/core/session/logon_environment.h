@@ -1,6 +1,7 @@
 // What a logon needs besides the record: the route, this console's security level and
 // weak-key refusal, its version, and the ping and key generator (replaceable by tests).
-// Passed in as a snapshot; nothing is read from options deep inside a logon.
+// Passed in as a snapshot (SessionEnvironment::Logon makes one from the options); nothing is
+// read from options deep inside a logon.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,5 @@ struct LogonEnvironment {
   // The console's side of an NTLM exchange. Empty: platform::StartNtlmClient.
   NtlmClientStarter startNtlm;
 };
-
-// Takes the logon's options from the store: the refusal of weak encryption (option 2002).
-// The route's code page and callback port are the route environment's, read by its maker.
-void ReadLogonOptions(const OptionsStore& options, LogonEnvironment& environment);
 
 }  // namespace qrv

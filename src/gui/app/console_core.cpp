@@ -1,43 +1,30 @@
 // The core objects of the console.
 #include "gui/app/console_core.h"
 
-#include <stdexcept>
-
 #include "core/base/log.h"
 #include "core/session/logon_environment.h"
+#include "core/session/session_environment.h"
 #include "gui/app/command_channel_requests.h"
 
 namespace qrv::gui {
-namespace {
-
-platform::AnsiCodePage CodePageOf(const OptionsStore& options) {
-  const std::string name = options.ReadText(kOptAnsiCodePage);
-  try {
-    return platform::AnsiCodePage(name);
-  } catch (const std::invalid_argument&) {
-    // Reported like any option value that does not convert: the default serves.
-    return platform::AnsiCodePage();
-  }
-}
-
-}  // namespace
 
 ConsoleCore::ConsoleCore(ConsoleSetup setup)
     : options_(setup.dataFolder),
       book_(setup.dataFolder / "connections_3.4.xml", &options_),
-      codePage_(CodePageOf(options_)) {
-  RouteEnvironment route{book_, codePage_,
-                         static_cast<std::uint16_t>(options_.ReadInt(kOptCallbackPort))};
-  CommandEnvironment commandEnvironment(route);
+      environment_(ReadSessionEnvironment(options_)) {
+  // Reported like any option value that does not convert: the default serves.
+  if (!environment_.unknownCodePage.empty()) {
+    Log(LogLevel::kWarning, "the code page \"" + environment_.unknownCodePage +
+                                "\" of the options is unknown; WINDOWS-1252 is used");
+  }
+  CommandEnvironment commandEnvironment(environment_.Route(book_));
   commandEnvironment.findById = [this](const std::string& connectionId) {
     return book_.ConnectionById(connectionId);
   };
   commands_ = std::make_unique<TCommandProcessor>(mainThread_, std::move(commandEnvironment));
   requests_ = setup.requests ? std::move(setup.requests)
                              : std::make_unique<CommandChannelRequests>(*commands_);
-  LogonEnvironment environment(route);
-  environment.securityLevel = book_.SecurityLevel();
-  ReadLogonOptions(options_, environment);
+  LogonEnvironment environment = environment_.Logon(book_, book_.SecurityLevel());
   if (setup.ping) environment.ping = setup.ping;
 
   LogonCallbacks callbacks;
@@ -58,8 +45,9 @@ ConsoleCore::ConsoleCore(ConsoleSetup setup)
 }
 
 RouteEnvironment ConsoleCore::Route() const {
-  return RouteEnvironment{book_, codePage_,
-                          static_cast<std::uint16_t>(options_.ReadInt(kOptCallbackPort))};
+  RouteEnvironment route = environment_.Route(book_);
+  route.callbackPort = ReadCallbackPort(options_);
+  return route;
 }
 
 ConsoleCore::~ConsoleCore() {

@@ -11,10 +11,10 @@
 
 #include "core/addressbook/connection_manager.h"
 #include "core/addressbook/options_store.h"
-#include "core/platform/ansi_code_page.h"
 #include "core/session/command_processor.h"
 #include "core/session/logon_service.h"
 #include "core/session/server_route.h"
+#include "core/session/session_environment.h"
 #include "gui/app/qt_main_thread.h"
 #include "gui/app/server_requests.h"
 
@@ -52,15 +52,17 @@ class ConsoleCore {
   LogonService& Logons() { return *logons_; }
   IServerRequests& Requests() { return *requests_; }
   TCommandProcessor& Commands() { return *commands_; }
+  // What sessions take from the options, read when the console started.
+  const SessionEnvironment& Environment() const { return environment_; }
   // How sessions reach their servers: cascades through the address book, the code page and
-  // the callback port of the options.
+  // the callback port of the options (the port as it is now).
   RouteEnvironment Route() const;
   LogonHandlers handlers;
 
  private:
   OptionsStore options_;
   TQRVConnectionManager book_;
-  platform::AnsiCodePage codePage_;
+  SessionEnvironment environment_;
   QtMainThread mainThread_;
   std::unique_ptr<TCommandProcessor> commands_;
   std::unique_ptr<IServerRequests> requests_;

@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QStatusBar>
 
+#include "core/base/log.h"
 #include "gui/app/console_core.h"
 #include "gui/app/logon_dialogs.h"
 #include "gui/app/main_window.h"
 #include "gui/app/mode_panel.h"
 #include "gui/lang/gui_language.h"
+#include "gui/shell/error_report.h"
 
 namespace qrv::gui {
 namespace {
@@ -81,7 +83,14 @@ void TfmMain::StartAction(const ConnectionPtr& record, int code) {
                                language_.Text("rdp_not_installed_warning"));
     }
   } catch (...) {
-    // A mode that fails to start shows nothing.
+    // What failed is logged and shown, as for any error nobody handled.
+    const ErrorReport report = ReportCurrentException(QStringLiteral("starting mode %1").arg(code));
+    Log(LogLevel::kError, (report.place + QStringLiteral(": ") + report.className +
+                           QStringLiteral(": ") + report.message)
+                              .toStdString());
+    auto* window = new TfmErrorReport(report, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
   }
 }
 
