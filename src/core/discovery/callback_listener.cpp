@@ -174,6 +174,17 @@ void CallbackListener::ServeControl(TcpStream& stream, const std::string& peerAd
   const CallbackAnnouncementMessage message = ReadAnnouncement(stream);
   const CallbackAnnouncement announcement{peerAddress, message.internalId, message.lines};
 
+  if (waitingDecisions_.fetch_add(1) >= kMaxWaitingDecisions) {
+    --waitingDecisions_;
+    Log(LogLevel::kWarning, "callback listener: refused " + peerAddress + ": " +
+                                std::to_string(kMaxWaitingDecisions) +
+                                " callbacks are already waiting for a decision");
+    return;
+  }
+  struct DecisionSlot {
+    std::atomic<int>& waiting;
+    ~DecisionSlot() { --waiting; }
+  } slot{waitingDecisions_};
   Decision decision;
   auto decided = std::async(std::launch::async, [&] { return Decide(announcement, decision); });
   std::shared_ptr<TQRVConnection> entry;
