@@ -395,6 +395,7 @@ enum class NtlmScript {
   kExchange,       // NEGOTIATE, then AUTHENTICATE for the CHALLENGE
   kNoCredentials,  // nothing to log on with
   kBadChallenge,   // the second step fails
+  kSilentEnd,      // the second step completes with no token to send
 };
 
 class ScriptedNtlm final : public platform::INtlmContext {
@@ -404,6 +405,7 @@ class ScriptedNtlm final : public platform::INtlmContext {
     record_.inputs.emplace_back(input.begin(), input.end());
     if (record_.inputs.size() == 1) return {platform::NtlmStatus::kContinueNeeded, kNegotiate, {}};
     if (script_ == NtlmScript::kBadChallenge) return {platform::NtlmStatus::kFailed, {}, "bad"};
+    if (script_ == NtlmScript::kSilentEnd) return {platform::NtlmStatus::kComplete, {}, {}};
     return {platform::NtlmStatus::kComplete, kAuthenticate, {}};
   }
   std::string PeerName() const override { return {}; }
@@ -436,6 +438,7 @@ TEST_F(WindowsAccountTest, TheTokenLoopRunsUntilTheConsoleSideCompletes) {
   const struct {
     Case c;
     std::string user;
+    NtlmScript script = NtlmScript::kExchange;
   } cases[] = {
       {{.name = "level 3, the current user's account: accepted",
         .outcome = LogonOutcome::kLoggedOn,
@@ -488,10 +491,24 @@ TEST_F(WindowsAccountTest, TheTokenLoopRunsUntilTheConsoleSideCompletes) {
         .key = KeyAfter::kNone,
         .mac = "02005E000001"},
        ""},
+      {{.name = "a round without a token sends nothing and goes on",
+        .outcome = LogonOutcome::kLoggedOn,
+        .server = Cat({head, HexBytes("00000003"), kPublicKey, kAccountMethod,
+                       Encrypted(AesKey(), kChallenge), kAccepted, kServerDocument}),
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256,
+                    Cat({kNegotiateUnderAes, kConsoleDocument})},
+        .logedOn = true,
+        .serverVersion = 4120,
+        .level = 3,
+        .key = KeyAfter::kNew,
+        .version = VersionValues{4200, 3, 2},
+        .mac = "02005E000001"},
+       "",
+       NtlmScript::kSilentEnd},
   };
-  for (const auto& [c, user] : cases) {
+  for (const auto& [c, user, script] : cases) {
     SCOPED_TRACE(c.name);
-    Play(NtlmScript::kExchange);
+    Play(script);
     authUser_ = user;
     starts_.clear();
     RunCase(c);
