@@ -49,6 +49,30 @@ TEST(MagicPacketTest, MacTextRules) {
   }
 }
 
+TEST(MagicPacketTest, TheServersMacLineIsKeptOnlyWhenItIsAMacAddress) {
+  const struct {
+    std::string line;
+    std::optional<std::string> kept;
+  } cases[] = {
+      {"00155D01AB02", "00155D01AB02"},
+      {" 00155d01ab02 ", "00155d01ab02"},
+      {"00-15-5D-01-AB-02", "00155D01AB02"},
+      {"00:15:5d:01:ab:02", "00155d01ab02"},
+      {"", std::nullopt},
+      {"00155D01AB0", std::nullopt},
+      {"00155D01AB02FF", std::nullopt},
+      {"00155D01AB0G", std::nullopt},
+      {"00-15:5D-01-AB-02", std::nullopt},
+      {"00.15.5D.01.AB.02", std::nullopt},
+      {"0-015-5D-01-AB-02", std::nullopt},
+      {std::string(16384, '0'), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    EXPECT_EQ(MacFromServerLine(c.line), c.kept);
+  }
+}
+
 TEST(MagicPacketTest, GoesAsOneDatagramToTheGivenDestination) {
   platform::UdpSocket listener;
   listener.Bind("127.0.0.1", 0);

@@ -108,8 +108,8 @@ void TAuthThread::Converse(IByteStream& stream) {
   if (LogedOn && heldKey) FCipher = heldKey->Cipher();
   if (!FNeedLogon || LogedOn) return;
 
-  std::string mac = ReceiveLine(stream);
-  if (!mac.empty()) record.SetMAC(std::move(mac));
+  if (std::optional<std::string> mac = MacFromServerLine(ReceiveLine(stream)))
+    record.SetMAC(std::move(*mac));
   FSecurityLevel = ReceiveInteger(stream);
   const std::optional<SessionCipher> cipher = CipherForSecurityLevel(FSecurityLevel);
   FWeakRefused = environment_.refuseWeakEncryption && cipher && IsWeakCipher(*cipher);

@@ -76,6 +76,26 @@ std::string LookupMac(const std::string& host, const platform::IHostResolver& re
   return text;
 }
 
+std::optional<std::string> MacFromServerLine(std::string_view line) {
+  const std::string text = Trim(std::string(line));
+  const auto hex = [](char c) { return HexValue(c) >= 0; };
+  if (text.size() == 12) {
+    if (!std::all_of(text.begin(), text.end(), hex)) return std::nullopt;
+    return text;
+  }
+  if (text.size() != 17 || (text[2] != '-' && text[2] != ':')) return std::nullopt;
+  std::string digits;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i % 3 == 2) {
+      if (text[i] != text[2]) return std::nullopt;
+    } else {
+      if (!hex(text[i])) return std::nullopt;
+      digits += text[i];
+    }
+  }
+  return digits;
+}
+
 std::optional<std::array<std::uint8_t, kMagicPacketSize>> BuildMagicPacket(const std::string& mac) {
   const std::string text = Trim(mac);
   if (text.size() <= 11) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/timeout.h"
 #include "core/platform/tcp_socket.h"
@@ -35,6 +36,12 @@ bool PingHost(const std::string& host,
 // without separators; empty when the table has none.
 std::string LookupMac(const std::string& host,
                       const platform::IHostResolver& resolver = platform::SystemResolver());
+
+// The MAC address a server sends in its logon answer, as it is kept in FMAC: twelve
+// hexadecimal digits as sent, or six pairs separated by "-" or ":" without the separators
+// (blanks around it trimmed). Anything else (empty included) is no MAC address: nothing from
+// the server but an address goes into the entry.
+std::optional<std::string> MacFromServerLine(std::string_view line);
 
 inline constexpr std::size_t kMagicPacketSize = 102;
 
