@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 #include "core/addressbook/connection.h"
+#include "core/platform/cancellation.h"
 #include "core/platform/icmp_echo.h"
 #include "core/platform/neighbour_table.h"
 #include "core/platform/udp_socket.h"
+#include "support/blocking_resolver.h"
 #include "support/fake_resolver.h"
 
 namespace qrv {
@@ -102,6 +105,20 @@ TEST(ReachabilityTest, PingAnswersOnLoopbackAndNotForUnknownNames) {
   resolver.hosts["loopback.test"] = {"127.0.0.1"};
   EXPECT_TRUE(PingHost("127.0.0.1", resolver));
   EXPECT_TRUE(PingHost("loopback.test", resolver));
+}
+
+// A ping of a name whose look-up hangs ends as soon as it is cancelled (a logon being
+// stopped), without waiting for the name server.
+TEST(ReachabilityTest, APingWaitingForItsNameEndsWhenCancelled) {
+  test::BlockingResolver resolver;
+  platform::Cancellation cancel;
+  auto pinging = std::async(std::launch::async, [&] {
+    return PingHost("slow.test", resolver, std::chrono::minutes(1), &cancel);
+  });
+  resolver.WaitUntilEntered(1);
+  cancel.Cancel();
+  EXPECT_FALSE(pinging.get());
+  resolver.ReleaseAndWait();
 }
 
 TEST(NeighbourTableTest, OnlyCompleteEntriesOfTheAddressCount) {

@@ -48,6 +48,7 @@ TAuthThread::~TAuthThread() {
 
 void TAuthThread::Stop() noexcept {
   stopped_.store(true);
+  pingCancel_.Cancel();
   stream_.Stop();
 }
 
@@ -61,8 +62,9 @@ void TAuthThread::Run() noexcept {
   try {
     if (!record.FUseCallbackConnect) {
       const std::string host = record.PeerHost;
-      FPinged = environment_.ping ? environment_.ping(host)
-                                  : PingHost(host, *environment_.route.resolver);
+      FPinged = environment_.ping
+                    ? environment_.ping(host)
+                    : PingHost(host, *environment_.route.resolver, kPingTimeout, &pingCancel_);
     }
     if (stopped_) {
       Fail(ErrorKind::kCancelled, "stopped");

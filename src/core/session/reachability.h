@@ -26,11 +26,12 @@ struct MagicPacketDestination {
 std::string ResolveHost(const std::string& name,
                         const platform::IHostResolver& resolver = platform::SystemResolver());
 
-// True when the computer answered one ICMP echo within the timeout. A name that does not
-// resolve, or ICMP being unavailable, gives false, never an error.
+// True when the computer answered one ICMP echo within the timeout, which the name look-up
+// counts against too. A name that does not resolve, ICMP being unavailable, or `cancel`
+// (may be null) raised meanwhile gives false at once, never an error.
 bool PingHost(const std::string& host,
               const platform::IHostResolver& resolver = platform::SystemResolver(),
-              Timeout timeout = kPingTimeout);
+              Timeout timeout = kPingTimeout, const platform::Cancellation* cancel = nullptr);
 
 // The MAC address of the host from the system's neighbour table, as 12 upper-case hex digits
 // without separators; empty when the table has none.
