@@ -53,12 +53,7 @@ LogonRun CliSession::Check() {
 }
 
 void CliSession::RunUntil(const std::function<bool()>& done, std::string_view what) {
-  RunUntil(done, what, Environment().patience);
-}
-
-void CliSession::RunUntil(const std::function<bool()>& done, std::string_view what,
-                          std::chrono::milliseconds patience) {
-  if (!mainThread_.RunUntil(done, patience)) {
+  if (!mainThread_.RunUntil(done, Environment().patience)) {
     throw CliError(ExitStatus::kFailed, std::string(what) + " did not end");
   }
 }

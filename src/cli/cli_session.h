@@ -50,10 +50,9 @@ class CliSession {
   // Runs the main thread until done() or the patience has passed; throws
   // CliError(kFailed, "<what> did not end") then.
   void RunUntil(const std::function<bool()>& done, std::string_view what);
-  void RunUntil(const std::function<bool()>& done, std::string_view what,
-                std::chrono::milliseconds patience);
 
-  // The exit status of an error a session reported, with its message.
+  // Ends the command with the exit status the kind of error means (ExitStatusFor) and the
+  // message: throws CliError.
   [[noreturn]] static void Fail(ErrorKind kind, const std::string& message);
 
   CliContext& Context() noexcept { return context_; }
