@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/base/log.h"
-#include "core/session/command_codes.h"
+#include "core/session/command_messages.h"
 #include "core/startup/password_file.h"
 #include "gui/app/console_core.h"
 #include "gui/app/main_window.h"
