@@ -131,7 +131,8 @@ CommandLineRunner::Outcome CommandLineRunner::RunMode(const Pending& pending) {
   }
   if (line.actionCode == kActionRemoteExecute && line.fileName) {
     core_.Commands().SendCommand(static_cast<std::int32_t>(CommandCode::kRunProgram),
-                                 pending.record, *line.fileName, line.hidden ? "hide" : "show");
+                                 pending.record, *line.fileName,
+                                 line.hidden ? kRunHidden : kRunShown);
     return Outcome::kCommandSent;
   }
   // Every other mode, and the shutdown and remote-execute windows, open as from the window.
