@@ -6,7 +6,7 @@
 #include "cli/cli_error.h"
 #include "core/addressbook/connection_manager.h"
 #include "core/base/error_table.h"
-#include "core/session/command_codes.h"
+#include "core/session/command_messages.h"
 
 namespace qrv::cli {
 
