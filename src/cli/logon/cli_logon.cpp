@@ -75,9 +75,13 @@ LogonRun CliLogon::Run(const ConnectionPtr& entry, const std::optional<std::stri
     listsChanged = answer.loginList != entry->FLoginList || answer.domainList != entry->FDomainList;
     // A password not given is the saved one, as TryLogin takes it.
     const std::string sent = password.value_or(entry->GetPassword());
-    started = service_->TryLoginAs(*entry, -1, true, sent, std::move(answer));
+    started = service_->TryLoginAs(*entry, LogonRequest{.allowInteract = true, .password = sent},
+                                   std::move(answer));
   } else {
-    started = entry->TryLogin(needLogon, -1, true, password.value_or(std::string()), false, true);
+    started = entry->TryLogin(LogonRequest{.needLogon = needLogon,
+                                           .allowInteract = true,
+                                           .password = password.value_or(std::string()),
+                                           .useCustomPassword = true});
   }
   if (!started) {
     throw CliError(ExitStatus::kFailed, "a logon to " + Quoted(*entry) + " runs already");

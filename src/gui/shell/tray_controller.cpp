@@ -101,6 +101,10 @@ void TrayController::RestoreAll() {
 }
 
 void TrayController::MinimizeAll() {
+  if (minimizeAll) {
+    minimizeAll();
+    return;
+  }
   for (QWidget* window : Windows())
     window->showMinimized();
 }
