@@ -63,7 +63,7 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   void UpdateAvatars();
   void ShowPassDlg(const ConnectionPtr& record);
   // Gives a mode its window: the mode's commands and button become available.
-  void RegisterMode(Mode mode, ModeRegistry::Start start);
+  void RegisterMode(Mode mode, ModeRegistry::Starter start);
   // Whether the mode can be started on the entry (null: on entries in general); the one
   // answer every place that offers modes asks for.
   bool IsModeAvailable(Mode mode, const TQRVConnection* entry = nullptr) const {

@@ -57,7 +57,7 @@ void TfmMain::InstallLogonHandlers() {
   };
 }
 
-void TfmMain::RegisterMode(Mode mode, ModeRegistry::Start start) {
+void TfmMain::RegisterMode(Mode mode, ModeRegistry::Starter start) {
   modeRegistry_.Register(mode, std::move(start));
 }
 

@@ -8,7 +8,7 @@
 
 namespace qrv::gui {
 
-void ModeRegistry::Register(Mode mode, Start start) {
+void ModeRegistry::Register(Mode mode, Starter start) {
   starts_[mode] = std::move(start);
   if (onChanged) onChanged();
 }

@@ -14,11 +14,11 @@ namespace qrv::gui {
 
 class ModeRegistry {
  public:
-  using Start = std::function<void(const ConnectionPtr&)>;
+  using Starter = std::function<void(const ConnectionPtr&)>;
 
   // Main thread. The mode's window opens through start from now on (a later registration
   // replaces an earlier one); onChanged runs.
-  void Register(Mode mode, Start start);
+  void Register(Mode mode, Starter start);
 
   // Whether the mode can be started on the entry: its window is registered. entry may be
   // null where the question is asked for entries in general (menus over a selection).
@@ -32,7 +32,7 @@ class ModeRegistry {
   std::function<void()> onChanged;
 
  private:
-  std::map<Mode, Start> starts_;
+  std::map<Mode, Starter> starts_;
 };
 
 }  // namespace qrv::gui
