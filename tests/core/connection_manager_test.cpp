@@ -441,16 +441,16 @@ TEST_F(ConnectionManagerTest, RecordsInTheAddressBookReachTheRecordServices) {
   const auto manager = LoadedManager();
   manager->SetRecordServices(&services);           // records loaded before
   const auto added = AddEntry(*manager, "added");  // and records added after
-  EXPECT_TRUE(manager->ConnectionByInternalID(kBueroId)->TryLogin(qrv::LogonRequest{
-      .needLogon = true, .nextAction = qrv::Mode::kFullControl, .allowInteract = true}));
+  EXPECT_TRUE(manager->ConnectionByInternalID(kBueroId)->TryLogin(
+      qrv::LogonRequest().NeedLogon(true).NextAction(qrv::Mode::kFullControl).AllowInteract(true)));
   EXPECT_TRUE(added->SendWakeOnLan());
   EXPECT_EQ(services.logons, std::vector<std::string>{kBuero});
   EXPECT_EQ(services.wakes, std::vector<std::string>{"added"});
 
   // A record that left the address book no longer reaches them.
   manager->DeleteConnection(added->FConnectionID);
-  EXPECT_FALSE(added->TryLogin(qrv::LogonRequest{
-      .needLogon = true, .nextAction = qrv::Mode::kFullControl, .allowInteract = true}));
+  EXPECT_FALSE(added->TryLogin(
+      qrv::LogonRequest().NeedLogon(true).NextAction(qrv::Mode::kFullControl).AllowInteract(true)));
   EXPECT_EQ(services.logons.size(), 1u);
   EXPECT_FALSE(manager->NewConnection()->SendWakeOnLan());
   EXPECT_EQ(services.wakes.size(), 1u);

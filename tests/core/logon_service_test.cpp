@@ -95,13 +95,13 @@ TEST_F(LogonServiceTest, AServerThatCannotBeReachedFailsTheLogon) {
   entry->Connected = true;
 
   ASSERT_TRUE(entry->TryLogin(
-      LogonRequest{.needLogon = true, .nextAction = Mode::kFullControl, .allowInteract = true}));
+      LogonRequest().NeedLogon(true).NextAction(Mode::kFullControl).AllowInteract(true)));
   EXPECT_TRUE(entry->FLoggin);
   EXPECT_FALSE(entry->Connected);
   EXPECT_EQ(events_.redraws, 1);
   // The completion has not run yet (the main thread has not drained): still busy.
   EXPECT_FALSE(entry->TryLogin(
-      LogonRequest{.needLogon = true, .nextAction = Mode::kFullControl, .allowInteract = true}));
+      LogonRequest().NeedLogon(true).NextAction(Mode::kFullControl).AllowInteract(true)));
 
   ASSERT_TRUE(RunUntilDone(*entry));
   EXPECT_EQ(events_.serverExists, std::vector<bool>{false});
@@ -119,7 +119,7 @@ TEST_F(LogonServiceTest, AStatusCheckOnlyRedraws) {
   const auto entry = book_.Add("E");
   Watch(*entry);
   entry->IdleCount = 2;
-  ASSERT_TRUE(entry->TryLogin(LogonRequest{.needLogon = false}));
+  ASSERT_TRUE(entry->TryLogin(LogonRequest().NeedLogon(false)));
   EXPECT_EQ(events_.redraws, 0);  // a check is not shown as "logging on"
   ASSERT_TRUE(RunUntilDone(*entry));
   EXPECT_EQ(events_.failed, 0);
@@ -137,7 +137,7 @@ TEST_F(LogonServiceTest, AHopWithoutAPasswordIsAskedForOneFirst) {
   for (const auto& entry : {nearest, middle, target})
     Watch(*entry);
 
-  ASSERT_TRUE(target->TryLogin(LogonRequest{.needLogon = true, .allowInteract = true}));
+  ASSERT_TRUE(target->TryLogin(LogonRequest().NeedLogon(true).AllowInteract(true)));
   ASSERT_TRUE(RunUntilDone(*target));
   EXPECT_EQ(events_.asked, std::vector<std::string>{"NEAR"});
   EXPECT_EQ(events_.serverExists, std::vector<bool>{false});  // the target's attempt only
@@ -175,7 +175,7 @@ TEST_F(LogonServiceTest, LogonEndsAreToldToTheirSubscribers) {
   dropped.Reset();
   EXPECT_FALSE(dropped.Active());
 
-  ASSERT_TRUE(target->TryLogin(LogonRequest{.needLogon = true, .allowInteract = true}));
+  ASSERT_TRUE(target->TryLogin(LogonRequest().NeedLogon(true).AllowInteract(true)));
   EXPECT_TRUE(ended.empty());  // told on the main thread, later
   ASSERT_TRUE(RunUntilDone(*target));
   ASSERT_TRUE(mainThread_.RunUntil([&] { return ended.size() == 2; }, kPatience));
@@ -200,7 +200,7 @@ TEST_F(LogonServiceTest, LogonEndsAreToldToTheirSubscribers) {
 TEST_F(LogonServiceTest, ARecordWithoutAnOwnerCannotLogOn) {
   TQRVConnection loose(nullptr);
   loose.SetServices(service_.get());
-  EXPECT_FALSE(loose.TryLogin(LogonRequest{.needLogon = true}));
+  EXPECT_FALSE(loose.TryLogin(LogonRequest().NeedLogon(true)));
   EXPECT_FALSE(loose.FLoggin);
 }
 

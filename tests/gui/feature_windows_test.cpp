@@ -43,7 +43,7 @@ struct LoggedOnConsole {
     console.window->show();
     for (const std::string& caption : captions) {
       const ConnectionPtr entry = console.core->Book().ConnectionByCaption(caption);
-      entry->TryLogin({.needLogon = true, .password = "pw", .useCustomPassword = true});
+      entry->TryLogin(qrv::LogonRequest().NeedLogon(true).Password("pw").UseCustomPassword(true));
       if (!QTest::qWaitFor([&] { return entry->LogedIn && !entry->FLoggin; }, kPatienceMs)) return;
       entries.push_back(entry);
     }

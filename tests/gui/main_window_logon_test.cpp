@@ -250,7 +250,7 @@ class MainWindowLogonTest : public QObject {
     window.SetKeepAliveInterval(std::chrono::hours(1));  // the test ticks it itself
     const ConnectionPtr entry = window.ListedEntries().at(0);
     QVERIFY(entry->TryLogin(
-        qrv::LogonRequest{.needLogon = true, .password = "pw", .useCustomPassword = true}));
+        qrv::LogonRequest().NeedLogon(true).Password("pw").UseCustomPassword(true)));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupLoggedOn);
 
@@ -286,7 +286,7 @@ class MainWindowLogonTest : public QObject {
     auto& window = *console.window;
     const ConnectionPtr entry = window.ListedEntries().at(0);
     QVERIFY(entry->TryLogin(
-        qrv::LogonRequest{.needLogon = true, .password = "pw", .useCustomPassword = true}));
+        qrv::LogonRequest().NeedLogon(true).Password("pw").UseCustomPassword(true)));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
 
     window.SetKeepAliveInterval(std::chrono::hours(1));

@@ -128,7 +128,7 @@ class RenderWindowModeTest : public QObject {
     main.show();
     const ConnectionPtr entry = main.ListedEntries().at(0);
     QVERIFY(entry->TryLogin(
-        qrv::LogonRequest{.needLogon = true, .password = "s3cret", .useCustomPassword = true}));
+        qrv::LogonRequest().NeedLogon(true).Password("s3cret").UseCustomPassword(true)));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
 
     main.StartRemoteControl(qrv::Mode::kFullControl, entry);

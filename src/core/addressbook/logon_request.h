@@ -1,9 +1,12 @@
 // What a logon (or a status check) of an entry is asked to do: TryLogin takes it whole, so a
-// call site names what it wants instead of passing six bare values.
+// call site names what it wants instead of passing six bare values:
+//   record->TryLogin(LogonRequest().NeedLogon(true).NextAction(mode).AllowInteract(true));
+// LogonRequest() alone is a status check.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/addressbook/mode.h"
 
@@ -24,6 +27,32 @@ struct LogonRequest {
   bool async = false;
   // Send password, or the stored one when password is empty, whatever AutoLogin says.
   bool useCustomPassword = false;
+
+  // Each sets its field and returns the request, so that a call site reads as one sentence.
+  LogonRequest& NeedLogon(bool value) {
+    needLogon = value;
+    return *this;
+  }
+  LogonRequest& NextAction(std::optional<Mode> value) {
+    nextAction = value;
+    return *this;
+  }
+  LogonRequest& AllowInteract(bool value) {
+    allowInteract = value;
+    return *this;
+  }
+  LogonRequest& Password(std::string value) {
+    password = std::move(value);
+    return *this;
+  }
+  LogonRequest& Async(bool value) {
+    async = value;
+    return *this;
+  }
+  LogonRequest& UseCustomPassword(bool value) {
+    useCustomPassword = value;
+    return *this;
+  }
 };
 
 }  // namespace qrv

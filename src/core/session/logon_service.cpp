@@ -191,7 +191,7 @@ class LogonService::Chain final : public ILogonJob, public std::enable_shared_fr
       password = std::move(answer->password);
     }
     for (;;) {
-      LogonRequest logon{.needLogon = true, .password = password};
+      LogonRequest logon = LogonRequest().NeedLogon(true).Password(password);
       auto thread = std::make_shared<TAuthThread>(hop, logon, service_.environment_);
       Wipe(logon.password);
       const bool ran = RunAttempt(thread);
@@ -373,10 +373,11 @@ void LogonService::Apply(TAuthThread& thread, bool hop) {
     if (answer) {
       StorePasswordAnswer(record, *answer);
       Wipe(answer->password);
-      Start(record.shared_from_this(), Request{{.needLogon = true,
-                                                .nextAction = thread.FNextAction,
-                                                .allowInteract = true,
-                                                .password = record.GetPassword()},
+      Start(record.shared_from_this(), Request{LogonRequest()
+                                                   .NeedLogon(true)
+                                                   .NextAction(thread.FNextAction)
+                                                   .AllowInteract(true)
+                                                   .Password(record.GetPassword()),
                                                std::nullopt});
     } else {
       Fire(record.FOnLogonFailed, record);
@@ -387,9 +388,10 @@ void LogonService::Apply(TAuthThread& thread, bool hop) {
     if (answer) {
       record.FLoginList = answer->loginList;
       record.FDomainList = answer->domainList;
-      Start(record.shared_from_this(),
-            Request{{.needLogon = true, .nextAction = thread.FNextAction, .allowInteract = true},
-                    std::move(answer)});
+      Start(
+          record.shared_from_this(),
+          Request{LogonRequest().NeedLogon(true).NextAction(thread.FNextAction).AllowInteract(true),
+                  std::move(answer)});
     } else {
       Fire(record.FOnLogonFailed, record);
     }

@@ -106,7 +106,8 @@ std::optional<CommandLineRunner::Outcome> CommandLineRunner::Begin(
   // The given password, else the stored one (also for an entry without automatic logon).
   // A logon already running for the entry is waited for like our own.
   const bool started = record->TryLogin(
-      {.needLogon = true, .allowInteract = true, .password = password, .useCustomPassword = true});
+      LogonRequest().NeedLogon(true).AllowInteract(true).Password(password).UseCustomPassword(
+          true));
   if (!started && !record->FLoggin) {
     // Nothing runs whose end could be told.
     logonEnded_.Reset();

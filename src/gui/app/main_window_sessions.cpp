@@ -77,7 +77,7 @@ void TfmMain::StartRemoteControl(std::optional<Mode> mode, const ConnectionPtr& 
     if (mode && (*mode == Mode::kRemoteDesktop || IsLoggedOn(*entry))) {
       StartAction(entry, *mode);
     } else if (!IsLoggedOn(*entry)) {
-      entry->TryLogin({.needLogon = true, .nextAction = mode, .allowInteract = true});
+      entry->TryLogin(LogonRequest().NeedLogon(true).NextAction(mode).AllowInteract(true));
     }
   };
   if (record) {
@@ -102,7 +102,7 @@ void TfmMain::AutoLoginVisibleConnections(bool relogonAll, bool includeManual) {
   for (const ConnectionPtr& record : ListedEntries()) {
     if (!record->AutoLogin && !includeManual) continue;
     if (record->LogedIn && !relogonAll) continue;
-    record->TryLogin({.needLogon = record->AutoLogin});
+    record->TryLogin(LogonRequest().NeedLogon(record->AutoLogin));
   }
 }
 
@@ -114,10 +114,11 @@ void TfmMain::ShowPassDlg(const ConnectionPtr& record) {
   record->AutoLogin = answer->savePassword && answer->autoLogin;
   record->SetPassword(answer->password);
   Save();
-  record->TryLogin({.needLogon = true,
-                    .allowInteract = true,
-                    .password = answer->password,
-                    .useCustomPassword = true});
+  record->TryLogin(LogonRequest()
+                       .NeedLogon(true)
+                       .AllowInteract(true)
+                       .Password(answer->password)
+                       .UseCustomPassword(true));
 }
 
 void TfmMain::SetKeepAliveInterval(std::chrono::milliseconds interval) {
