@@ -202,6 +202,28 @@ TEST_F(CallbackEndToEndTest, AnUnknownServerIsAcceptedOnlyByTheOperator) {
   EXPECT_EQ(book_.Size(), 1u);
 }
 
+// Every announcement waiting for the operator holds a thread: beyond the limit they are closed
+// at once, without a question, until a decision frees a place.
+TEST_F(CallbackEndToEndTest, AtMostALimitOfCallbacksWaitForADecision) {
+  std::vector<std::unique_ptr<TcpStream>> waiting;
+  std::vector<std::shared_ptr<CallbackRequest>> questions;
+  for (int i = 0; i < CallbackListener::kMaxWaitingDecisions; ++i) {
+    waiting.push_back(Control("{W" + std::to_string(i) + "}"));
+    questions.push_back(NextQuestion());
+    ASSERT_TRUE(questions.back());
+  }
+  auto refused = Control("{W refused}");
+  EXPECT_TRUE(ClosedWithoutAnswer(*refused));
+  EXPECT_EQ(QuestionsAsked(), 0u);
+
+  listener_->Requests().Reject(questions.front());
+  EXPECT_TRUE(ClosedWithoutAnswer(*waiting.front()));
+  auto next = Control("{W next}");
+  const auto question = NextQuestion();
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->Announcement().internalId, "{W next}");
+}
+
 TEST_F(CallbackEndToEndTest, TheFilterDecidesWhoMayConnectBack) {
   const struct {
     CallbackPermissions type;
