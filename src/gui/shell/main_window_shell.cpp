@@ -51,7 +51,7 @@ MainWindowShell::MainWindowShell(TfmMain& window, GuiLanguage& language, Console
   if (icon.isNull()) icon = window.style()->standardIcon(QStyle::SP_ComputerIcon);
   tray_ = std::make_unique<TrayController>(core.Options(), icon);
   // "Minimize all" sends every open feature window to the tray, not only those listed there.
-  tray_->minimizeAll = [this] { window_.Windows().MinimizeAll(); };
+  tray_->onMinimizeAll = [this] { window_.Windows().MinimizeAll(); };
   AcceptLanguage();
   connect(tray_.get(), &TrayController::ShowMainRequested, this,
           [this] { RestoreWindow(&window_); });

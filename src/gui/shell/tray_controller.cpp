@@ -101,8 +101,8 @@ void TrayController::RestoreAll() {
 }
 
 void TrayController::MinimizeAll() {
-  if (minimizeAll) {
-    minimizeAll();
+  if (onMinimizeAll) {
+    onMinimizeAll();
     return;
   }
   for (QWidget* window : Windows())
