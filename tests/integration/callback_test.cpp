@@ -8,8 +8,8 @@
 
 #include "callback_fixture.h"
 #include "core/base/error.h"
+#include "core/session/command_messages.h"
 #include "core/session/command_processor.h"
-#include "core/session/command_requests.h"
 #include "core/session/logon_service.h"
 #include "core/session/server_route.h"
 #include "core/tools/task_items.h"
@@ -103,7 +103,7 @@ TEST_F(CallbackEndToEndTest, EverySessionKindRunsThroughTheRelay) {
   TCommandProcessor processor(main_, CommandEnvironment{Route()});
   std::optional<CommandOutcome> outcome;
   ASSERT_TRUE(
-      processor.Send(h, ProcessListRequest(), [&](const CommandOutcome& o) { outcome = o; }));
+      processor.Send(h, WriteProcessListRequest(), [&](const CommandOutcome& o) { outcome = o; }));
   ASSERT_TRUE(main_.RunUntil([&] { return outcome.has_value(); }, kPatience));
   ASSERT_TRUE(outcome->reply);
   EXPECT_EQ(ReadProcessList(outcome->reply->payload, codePage_).size(), 5u);
