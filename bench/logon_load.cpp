@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   }
   const auto start = Clock::now();
   for (const auto& entry : entries)
-    entry->TryLogin(true, -1, false, kPassword, false, true);
+    entry->TryLogin(
+        qrv::LogonRequest().NeedLogon(true).Password(kPassword).UseCustomPassword(true));
   const bool finished =
       mainThread.RunUntil([&] { return done == logons; }, std::chrono::minutes(5));
   const std::chrono::duration<double> took = Clock::now() - start;

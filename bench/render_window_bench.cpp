@@ -24,6 +24,7 @@
 #include "core/screen/render.h"
 #include "core/screen/render_thread.h"
 #include "core/session/session_codes.h"
+#include "gui/app/feature_windows.h"
 #include "gui/app/qt_main_thread.h"
 #include "gui/lang/gui_language.h"
 #include "gui/screen/render_panel.h"
@@ -50,8 +51,8 @@ struct WindowLoopback {
       : language(QUORVANE_SOURCE_DIR) {
     if (!language.Start("English", 0)) std::fprintf(stderr, "no language file\n");
     guiLanguage = std::make_unique<gui::GuiLanguage>(language);
-    services = std::make_unique<gui::RenderServices>(gui::RenderServices{
-        loop, RouteEnvironment{lookup, codePage}, *guiLanguage, nullptr, nullptr, {}, {}, {}});
+    context = std::make_unique<gui::FeatureContext>(
+        gui::FeatureContext{loop, RouteEnvironment{lookup, codePage}, *guiLanguage, windows});
     server::ServerOptions options;
     options.listenAddress = "127.0.0.1";
     options.listenPort = 0;
@@ -76,7 +77,7 @@ struct WindowLoopback {
     connection->CPUUsage = 2;  // as fast as the connection takes
     connection->FFPS = 25;
     connection->RenderMode = renderMode;
-    window = gui::TfmRender::Open(connection, *services);
+    window = gui::TfmRender::Open(connection, *context);
   }
   ~WindowLoopback() {
     if (window) window->close();
@@ -95,7 +96,8 @@ struct WindowLoopback {
   gui::QtMainThread loop;
   qrv::NoConnections lookup;
   platform::AnsiCodePage codePage;
-  std::unique_ptr<gui::RenderServices> services;
+  gui::FeatureWindows windows;
+  std::unique_ptr<gui::FeatureContext> context;
   SessionKeyHandle key = SessionKey::Generate(SessionCipher::kAes256);
   std::shared_ptr<TQRVConnection> connection = TQRVConnection::Create(nullptr);
   std::shared_ptr<server::ScreenSessions> sessions = std::make_shared<server::ScreenSessions>();

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (control & 0x10) != 0 ? FixedKey(qrv::SessionCipher::kRc4_40) : nullptr;
   record->SetSecretKey(held);
 
-  qrv::TAuthThread thread(record, true, (control & 0x20) == 0, -1, false, environment);
+  qrv::TAuthThread thread(record,
+                          qrv::LogonRequest().NeedLogon((control & 0x20) == 0).AllowInteract(true),
+                          environment);
   thread.FPassword = "password";
   qrv::MemoryByteStream stream(std::span(data + 1, size - 1));
   stream.SetMaxChunk(control & 7);

@@ -162,7 +162,8 @@ class AuthThreadTest : public ::testing::Test {
         generated = cipher == SessionCipher::kRc4_40 ? Rc4Key() : AesKey();
         return generated;
       };
-      TAuthThread thread(record_, true, c.needLogon, -1, false, environment_);
+      TAuthThread thread(record_, qrv::LogonRequest().NeedLogon(c.needLogon).AllowInteract(true),
+                         environment_);
       thread.FPassword = "CryptoAPI block!";
       thread.FAuthUser = authUser_;
       thread.FAuthDomain = "OFFICE";
@@ -604,7 +605,8 @@ TEST_F(AuthThreadTest, HostilePublicKeysEndTheLogonWithoutAnyKey) {
     SCOPED_TRACE(c.name);
     const SessionKeyHandle held = Rc4Key();
     record_->SetSecretKey(held);
-    TAuthThread thread(record_, true, true, -1, false, environment_);
+    TAuthThread thread(record_, qrv::LogonRequest().NeedLogon(true).AllowInteract(true),
+                       environment_);
     MemoryByteStream stream(
         Cat({kProofWanted, Status(4120, 0), kMac, HexBytes("00000003"), c.block}));
     std::optional<ErrorKind> thrown;
@@ -631,7 +633,8 @@ TEST_F(AuthThreadTest, AServerThatGoesAwayMidSessionEndsTheAttempt) {
   for (const std::size_t cut : {std::size_t{0}, std::size_t{4}, std::size_t{20}, std::size_t{40},
                                 full.size() - kServerDocument.size()}) {
     SCOPED_TRACE(cut);
-    TAuthThread thread(record_, true, true, -1, false, environment_);
+    TAuthThread thread(record_, qrv::LogonRequest().NeedLogon(true).AllowInteract(true),
+                       environment_);
     MemoryByteStream stream(std::span<const std::uint8_t>(full.data(), cut));
     try {
       thread.Converse(stream);
@@ -652,7 +655,8 @@ TEST_F(AuthThreadTest, ARouteThatCannotBeBuiltEndsWithEveryResultFalse) {
     record_->FUseCallbackConnect = callback;
     int pings = 0;
     environment_.ping = [&](const std::string&) { return ++pings > 0; };
-    TAuthThread thread(record_, true, true, -1, false, environment_);
+    TAuthThread thread(record_, qrv::LogonRequest().NeedLogon(true).AllowInteract(true),
+                       environment_);
     thread.Run();
     EXPECT_EQ(pings, callback ? 0 : 1);
     EXPECT_EQ(thread.FPinged, !callback);

@@ -45,7 +45,7 @@ TEST(CommandLineTest, ModeAndSubSwitches) {
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.parameters));
     const ConsoleCommandLine line = ParseConsoleCommandLine(c.parameters);
-    EXPECT_EQ(line.actionCode, c.actionCode);
+    EXPECT_EQ(line.mode ? ToActionCode(*line.mode) : 0, c.actionCode);
     EXPECT_EQ(line.shutdownKind, c.shutdownKind);
     EXPECT_EQ(line.hidden, c.hidden);
   }
@@ -67,18 +67,25 @@ TEST(CommandLineTest, ValuesKeepCaseAndSeparators) {
       ParseConsoleCommandLine({"NAME:first", "NAME:NAME:second", "ID:", "/ftp"});
   EXPECT_EQ(twice.name, "NAME:second");
   EXPECT_EQ(twice.id, "");
-  EXPECT_EQ(twice.actionCode, 3);
+  EXPECT_EQ(twice.mode, Mode::kFileTransfer);
 
   EXPECT_FALSE(ParseConsoleCommandLine({"/ftp", "/lock"}).NamesEntry());
 }
 
 TEST(CommandLineTest, SwitchOfEveryAction) {
   for (int code = 1; code <= 13; ++code) {
-    const std::string_view keyword = SwitchOfAction(code);
+    const std::optional<Mode> mode = ModeFromActionCode(code);
+    ASSERT_TRUE(mode.has_value()) << code;
+    EXPECT_EQ(ToActionCode(*mode), code);
+    const std::string_view keyword = SwitchOfMode(*mode);
     ASSERT_FALSE(keyword.empty()) << code;
-    EXPECT_EQ(ParseConsoleCommandLine({"/" + std::string(keyword)}).actionCode, code);
+    EXPECT_EQ(ParseConsoleCommandLine({"/" + std::string(keyword)}).mode, mode);
   }
-  EXPECT_TRUE(SwitchOfAction(100).empty());
+  // The thumbnail request has no switch; the "no action" values of stored codes name no mode.
+  EXPECT_TRUE(SwitchOfMode(Mode::kThumbnail).empty());
+  EXPECT_EQ(ModeFromActionCode(101), Mode::kThumbnail);
+  for (const int none : {-1, 0, 14, 100})
+    EXPECT_FALSE(ModeFromActionCode(none).has_value()) << none;
 }
 
 TEST(CommandLineTest, HandOverCarriesTheOriginalParameters) {

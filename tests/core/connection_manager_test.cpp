@@ -425,7 +425,7 @@ TEST_F(ConnectionManagerTest, ADeletedEntryStaysValidForTheSessionsHoldingIt) {
 TEST_F(ConnectionManagerTest, RecordsInTheAddressBookReachTheRecordServices) {
   class CountingServices final : public IRecordServices {
    public:
-    bool TryLogin(TQRVConnection& record, bool, int, bool, std::string_view, bool, bool) override {
+    bool TryLogin(TQRVConnection& record, const LogonRequest&) override {
       logons.push_back(record.Caption);
       return true;
     }
@@ -441,14 +441,16 @@ TEST_F(ConnectionManagerTest, RecordsInTheAddressBookReachTheRecordServices) {
   const auto manager = LoadedManager();
   manager->SetRecordServices(&services);           // records loaded before
   const auto added = AddEntry(*manager, "added");  // and records added after
-  EXPECT_TRUE(manager->ConnectionByInternalID(kBueroId)->TryLogin(true, 1, true, "", false, false));
+  EXPECT_TRUE(manager->ConnectionByInternalID(kBueroId)->TryLogin(
+      qrv::LogonRequest().NeedLogon(true).NextAction(qrv::Mode::kFullControl).AllowInteract(true)));
   EXPECT_TRUE(added->SendWakeOnLan());
   EXPECT_EQ(services.logons, std::vector<std::string>{kBuero});
   EXPECT_EQ(services.wakes, std::vector<std::string>{"added"});
 
   // A record that left the address book no longer reaches them.
   manager->DeleteConnection(added->FConnectionID);
-  EXPECT_FALSE(added->TryLogin(true, 1, true, "", false, false));
+  EXPECT_FALSE(added->TryLogin(
+      qrv::LogonRequest().NeedLogon(true).NextAction(qrv::Mode::kFullControl).AllowInteract(true)));
   EXPECT_EQ(services.logons.size(), 1u);
   EXPECT_FALSE(manager->NewConnection()->SendWakeOnLan());
   EXPECT_EQ(services.wakes.size(), 1u);

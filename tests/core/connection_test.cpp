@@ -315,7 +315,12 @@ TEST(ConnectionTest, LogonAndWakeOnLanNeedTheRecordServices) {
   testing::LogCapture log;
   const auto record = TQRVConnection::Create(DefaultCipher());
   record->Caption = "Reception";
-  EXPECT_FALSE(record->TryLogin(true, 1, true, "hunter2", false, true));
+  EXPECT_FALSE(record->TryLogin(qrv::LogonRequest()
+                                    .NeedLogon(true)
+                                    .NextAction(qrv::Mode::kFullControl)
+                                    .AllowInteract(true)
+                                    .Password("hunter2")
+                                    .UseCustomPassword(true)));
   EXPECT_FALSE(record->FLoggin);
   EXPECT_FALSE(record->SendWakeOnLan());
   EXPECT_EQ(log.CountContaining("not available"), 2) << log.All();

@@ -1,6 +1,7 @@
 // TryLogin and the logon-completion handler without a server: what the handler does to a
 // record whose server cannot be reached, the one-logon-per-record rule, and the password
-// question a hop without a password raises, asked on the main thread from a logon thread.
+// question a hop without a password raises, asked on the main thread from a logon thread,
+// and the subscriptions to the end of a record's logons.
 // The logon itself, against real server processes, is tested in tests/integration.
 #include "core/session/logon_service.h"
 
@@ -62,7 +63,7 @@ class LogonServiceTest : public ::testing::Test {
       events_.asked.push_back(record.Caption);
       return std::nullopt;
     };
-    callbacks.startAction = [this](TQRVConnection&, int) { ++events_.actions; };
+    callbacks.startAction = [this](TQRVConnection&, Mode) { ++events_.actions; };
     callbacks.onAttemptEnded = [this](TQRVConnection&, const TAuthThread& thread) {
       events_.serverExists.push_back(thread.ServerExists);
     };
@@ -93,12 +94,14 @@ TEST_F(LogonServiceTest, AServerThatCannotBeReachedFailsTheLogon) {
   entry->IdleCount = 2;
   entry->Connected = true;
 
-  ASSERT_TRUE(entry->TryLogin(true, 1, true, "", false, false));
+  ASSERT_TRUE(entry->TryLogin(
+      LogonRequest().NeedLogon(true).NextAction(Mode::kFullControl).AllowInteract(true)));
   EXPECT_TRUE(entry->FLoggin);
   EXPECT_FALSE(entry->Connected);
   EXPECT_EQ(events_.redraws, 1);
   // The completion has not run yet (the main thread has not drained): still busy.
-  EXPECT_FALSE(entry->TryLogin(true, 1, true, "", false, false));
+  EXPECT_FALSE(entry->TryLogin(
+      LogonRequest().NeedLogon(true).NextAction(Mode::kFullControl).AllowInteract(true)));
 
   ASSERT_TRUE(RunUntilDone(*entry));
   EXPECT_EQ(events_.serverExists, std::vector<bool>{false});
@@ -116,7 +119,7 @@ TEST_F(LogonServiceTest, AStatusCheckOnlyRedraws) {
   const auto entry = book_.Add("E");
   Watch(*entry);
   entry->IdleCount = 2;
-  ASSERT_TRUE(entry->TryLogin(false, -1, false, "", false, false));
+  ASSERT_TRUE(entry->TryLogin(LogonRequest().NeedLogon(false)));
   EXPECT_EQ(events_.redraws, 0);  // a check is not shown as "logging on"
   ASSERT_TRUE(RunUntilDone(*entry));
   EXPECT_EQ(events_.failed, 0);
@@ -134,7 +137,7 @@ TEST_F(LogonServiceTest, AHopWithoutAPasswordIsAskedForOneFirst) {
   for (const auto& entry : {nearest, middle, target})
     Watch(*entry);
 
-  ASSERT_TRUE(target->TryLogin(true, -1, true, "", false, false));
+  ASSERT_TRUE(target->TryLogin(LogonRequest().NeedLogon(true).AllowInteract(true)));
   ASSERT_TRUE(RunUntilDone(*target));
   EXPECT_EQ(events_.asked, std::vector<std::string>{"NEAR"});
   EXPECT_EQ(events_.serverExists, std::vector<bool>{false});  // the target's attempt only
@@ -143,10 +146,61 @@ TEST_F(LogonServiceTest, AHopWithoutAPasswordIsAskedForOneFirst) {
   EXPECT_FALSE(middle->FLoggin);
 }
 
+// Subscribers hear once per record that its logons are over: a hop once the chain is done
+// with it, the entry after its question was answered; never while the record is still
+// logging on, and not after their subscription was reset.
+TEST_F(LogonServiceTest, LogonEndsAreToldToTheirSubscribers) {
+  const auto nearest = book_.Add("NEAR");
+  const auto target = book_.Add("TARGET", "NEAR");
+  const auto other = book_.Add("OTHER");
+  for (const auto& entry : {nearest, target, other})
+    Watch(*entry);
+
+  std::vector<std::string> ended;  // every record, in order
+  std::vector<std::string> endedTarget;
+  int endedWhileLogging = 0;
+  std::size_t askedBeforeTarget = 0;
+  LogonSubscription all = service_->SubscribeLogonEnded(nullptr, [&](TQRVConnection& record) {
+    ended.push_back(record.Caption);
+    if (record.FLoggin) ++endedWhileLogging;
+  });
+  LogonSubscription ofTarget =
+      service_->SubscribeLogonEnded(target.get(), [&](TQRVConnection& record) {
+        endedTarget.push_back(record.Caption);
+        askedBeforeTarget = events_.asked.size();
+      });
+  int endedDropped = 0;
+  LogonSubscription dropped =
+      service_->SubscribeLogonEnded(target.get(), [&](TQRVConnection&) { ++endedDropped; });
+  dropped.Reset();
+  EXPECT_FALSE(dropped.Active());
+
+  ASSERT_TRUE(target->TryLogin(LogonRequest().NeedLogon(true).AllowInteract(true)));
+  EXPECT_TRUE(ended.empty());  // told on the main thread, later
+  ASSERT_TRUE(RunUntilDone(*target));
+  ASSERT_TRUE(mainThread_.RunUntil([&] { return ended.size() == 2; }, kPatience));
+  EXPECT_EQ(ended, (std::vector<std::string>{"NEAR", "TARGET"}));
+  EXPECT_EQ(endedTarget, std::vector<std::string>{"TARGET"});
+  EXPECT_EQ(askedBeforeTarget, 1u);  // the hop's question came first
+  EXPECT_EQ(endedWhileLogging, 0);
+  EXPECT_EQ(endedDropped, 0);
+
+  // A moved subscription still works; one reset after the service is gone does nothing.
+  LogonSubscription moved = std::move(ofTarget);
+  EXPECT_FALSE(ofTarget.Active());
+  ASSERT_TRUE(other->TryLogin(LogonRequest{}));
+  ASSERT_TRUE(mainThread_.RunUntil([&] { return ended.size() == 3; }, kPatience));
+  EXPECT_EQ(ended.back(), "OTHER");
+  EXPECT_EQ(endedTarget.size(), 1u);
+  service_.reset();
+  moved.Reset();
+  all.Reset();
+}
+
 TEST_F(LogonServiceTest, ARecordWithoutAnOwnerCannotLogOn) {
   TQRVConnection loose(nullptr);
   loose.SetServices(service_.get());
-  EXPECT_FALSE(loose.TryLogin(true, -1, false, "", false, false));
+  EXPECT_FALSE(loose.TryLogin(LogonRequest().NeedLogon(true)));
   EXPECT_FALSE(loose.FLoggin);
 }
 

@@ -142,7 +142,7 @@ class DesktopShortcutTest : public QObject {
     request.internalId = "  {ID with \"quotes\" $HOME;x}  ";
     request.caption = "../Evil\nName";
     request.menuCaption = "File transfer";
-    request.actionCode = 3;
+    request.mode = qrv::Mode::kFileTransfer;
     std::string error;
     const auto path = qrv::gui::CreateDesktopShortcut(shell.Desktop(), request, &error);
     QVERIFY2(path.has_value(), error.c_str());
@@ -168,7 +168,7 @@ class DesktopShortcutTest : public QObject {
     const auto outside = shell.root.Path() / "outside.txt";
     { std::ofstream(outside) << "keep"; }
     std::filesystem::create_symlink(outside, shell.Desktop() / "Desk - Telnet.desktop");
-    ShortcutRequest request{"/usr/bin/quorvane", "{A}", "Desk", "Telnet", 8};
+    ShortcutRequest request{"/usr/bin/quorvane", "{A}", "Desk", "Telnet", qrv::Mode::kTelnet};
     const auto path = qrv::gui::CreateDesktopShortcut(shell.Desktop(), request);
     QVERIFY(path.has_value());
     QVERIFY(!std::filesystem::is_symlink(*path));
@@ -178,11 +178,11 @@ class DesktopShortcutTest : public QObject {
   }
 
   void ModeSwitches() {
-    QCOMPARE(qrv::gui::ModeSwitch(1), std::string_view("FULLCONTROL"));
-    QCOMPARE(qrv::gui::ModeSwitch(13), std::string_view("SEND_MESSAGE"));
-    QVERIFY(qrv::gui::ModeSwitch(100).empty());
+    QCOMPARE(qrv::gui::ModeSwitch(qrv::Mode::kFullControl), std::string_view("FULLCONTROL"));
+    QCOMPARE(qrv::gui::ModeSwitch(qrv::Mode::kSendMessage), std::string_view("SEND_MESSAGE"));
+    QVERIFY(qrv::gui::ModeSwitch(qrv::Mode::kThumbnail).empty());
     qrv::test::ShellFixture shell;
-    ShortcutRequest request{"/usr/bin/quorvane", "{A}", "Desk", "None", 100};
+    ShortcutRequest request{"/usr/bin/quorvane", "{A}", "Desk", "None", qrv::Mode::kThumbnail};
     QVERIFY(!qrv::gui::CreateDesktopShortcut(shell.Desktop(), request).has_value());
   }
 };

@@ -21,14 +21,16 @@ namespace {
 struct FakeMainWindow {
   bool active = true;
   int requests = 0;
-  std::vector<int> started;
+  std::vector<qrv::Mode> started;
 
   HintServices Services() {
     HintServices services;
     services.mainWindowActive = [this] { return active; };
     services.requestPicture = [this](const ConnectionPtr&, int,
                                      std::function<void(const QImage&)>) { ++requests; };
-    services.startAction = [this](const ConnectionPtr&, int code) { started.push_back(code); };
+    services.startAction = [this](const ConnectionPtr&, qrv::Mode mode) {
+      started.push_back(mode);
+    };
     return services;
   }
 };
@@ -138,9 +140,9 @@ class HintWindowTest : public QObject {
     QVERIFY(pinned != nullptr);
     pinned->SetSticked(true);
     QVERIFY(pinned->isVisible());
-    QVERIFY(pinned->ActionButton(3) != nullptr);
-    QTest::mouseClick(pinned->ActionButton(3), Qt::LeftButton);
-    QCOMPARE(main.started, std::vector<int>({3}));
+    QVERIFY(pinned->ActionButton(qrv::Mode::kFileTransfer) != nullptr);
+    QTest::mouseClick(pinned->ActionButton(qrv::Mode::kFileTransfer), Qt::LeftButton);
+    QCOMPARE(main.started, std::vector<qrv::Mode>({qrv::Mode::kFileTransfer}));
     QCoreApplication::processEvents();
     QVERIFY(pinned);
     QVERIFY(pinned->isVisible());
@@ -151,8 +153,9 @@ class HintWindowTest : public QObject {
 
     QPointer<TfmHintWindow> unpinned = ShownHint(shell, main);
     QVERIFY(unpinned != nullptr);
-    QTest::mouseClick(unpinned->ActionButton(6), Qt::LeftButton);
-    QCOMPARE(main.started, std::vector<int>({3, 6}));
+    QTest::mouseClick(unpinned->ActionButton(qrv::Mode::kTaskManager), Qt::LeftButton);
+    QCOMPARE(main.started,
+             std::vector<qrv::Mode>({qrv::Mode::kFileTransfer, qrv::Mode::kTaskManager}));
     QTRY_VERIFY(unpinned.isNull());
     pinned->close();
   }
@@ -162,15 +165,18 @@ class HintWindowTest : public QObject {
     qrv::test::ShellFixture shell;
     FakeMainWindow main;
     HintServices services = main.Services();
-    services.modeAvailable = [](int code) { return code == 1 || code == 2 || code == 10; };
+    const auto available = [](qrv::Mode mode) {
+      return mode == qrv::Mode::kFullControl || mode == qrv::Mode::kViewOnly ||
+             mode == qrv::Mode::kRemoteDesktop;
+    };
+    services.modeAvailable = [&](qrv::Mode mode, const ConnectionPtr&) { return available(mode); };
     QPointer<TfmHintWindow> window =
         new TfmHintWindow(*shell.guiLanguage, *shell.options, LoggedOnEntry(), services);
-    for (int code = 1; code <= 13; ++code) {
-      QToolButton* button = window->ActionButton(code);
-      QVERIFY2(button != nullptr, qPrintable(QString::number(code)));
-      const bool available = code == 1 || code == 2 || code == 10;
-      QCOMPARE(button->isEnabled(), available);
-      if (!available) QCOMPARE(button->toolTip(), QStringLiteral("Not available yet"));
+    for (const qrv::Mode mode : qrv::kUserModes) {
+      QToolButton* button = window->ActionButton(mode);
+      QVERIFY2(button != nullptr, qPrintable(QString::number(qrv::ToActionCode(mode))));
+      QCOMPARE(button->isEnabled(), available(mode));
+      if (!available(mode)) QCOMPARE(button->toolTip(), QStringLiteral("Not available yet"));
     }
     window->close();
   }

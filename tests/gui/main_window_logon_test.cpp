@@ -137,7 +137,7 @@ class MainWindowLogonTest : public QObject {
       asked = true;
       dialog->reject();
     });
-    window.StartRemoteControl(qrv::gui::kActionNone, entry);
+    window.StartRemoteControl(std::nullopt, entry);
     QTRY_VERIFY_WITH_TIMEOUT(asked && !entry->FLoggin, kPatienceMs);
     QVERIFY(!entry->LogedIn);
     QVERIFY(entry->Connected);  // the server answered: reachable, locked
@@ -249,7 +249,8 @@ class MainWindowLogonTest : public QObject {
     auto& window = *console.window;
     window.SetKeepAliveInterval(std::chrono::hours(1));  // the test ticks it itself
     const ConnectionPtr entry = window.ListedEntries().at(0);
-    QVERIFY(entry->TryLogin(true, -1, false, "pw", false, true));
+    QVERIFY(entry->TryLogin(
+        qrv::LogonRequest().NeedLogon(true).Password("pw").UseCustomPassword(true)));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupLoggedOn);
 
@@ -284,7 +285,8 @@ class MainWindowLogonTest : public QObject {
     QVERIFY(console.Open());
     auto& window = *console.window;
     const ConnectionPtr entry = window.ListedEntries().at(0);
-    QVERIFY(entry->TryLogin(true, -1, false, "pw", false, true));
+    QVERIFY(entry->TryLogin(
+        qrv::LogonRequest().NeedLogon(true).Password("pw").UseCustomPassword(true)));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
 
     window.SetKeepAliveInterval(std::chrono::hours(1));

@@ -95,6 +95,9 @@ class MainWindowShellTest : public QObject {
     auto& window = *console.window;
     window.Shell()->desktopFolder = [&] { return shell.Desktop(); };
     window.SelectEntries({entry});
+    // The submenu offers the modes that have their windows.
+    QVERIFY(!ActionNamed(window, "miShortcutFileTransfer")->isEnabled());
+    window.RegisterMode(qrv::Mode::kFileTransfer, [](const ConnectionPtr&) {});
     ActionNamed(window, "miShortcutFileTransfer")->trigger();
     const auto file = shell.Desktop() / "Desk - File transfer.desktop";
     QVERIFY(std::filesystem::exists(file));

@@ -428,24 +428,27 @@ class MainWindowTest : public QObject {
     // The defaults show eleven buttons: 4, 7 and 13 are hidden.
     QVERIFY(window.Modes()->findChild<QAbstractButton*>(QStringLiteral("btnMode1")) != nullptr);
     QVERIFY(window.Modes()->findChild<QAbstractButton*>(QStringLiteral("btnMode4")) == nullptr);
-    QCOMPARE(qrv::gui::ParseModeButtons("4=1,1=0,bad,99=1,2=x"),
-             (std::map<int, bool>{{1, false},
-                                  {2, true},
-                                  {3, true},
-                                  {4, true},
-                                  {5, true},
-                                  {6, true},
-                                  {7, false},
-                                  {8, true},
-                                  {9, true},
-                                  {10, true},
-                                  {11, true},
-                                  {12, true},
-                                  {13, false}}));
+    // Option 66 holds action codes: each pair is read as the mode of its code.
+    std::map<int, bool> buttons;
+    for (const auto& [mode, visible] : qrv::gui::ParseModeButtons("4=1,1=0,bad,99=1,2=x"))
+      buttons[qrv::ToActionCode(mode)] = visible;
+    QCOMPARE(buttons, (std::map<int, bool>{{1, false},
+                                           {2, true},
+                                           {3, true},
+                                           {4, true},
+                                           {5, true},
+                                           {6, true},
+                                           {7, false},
+                                           {8, true},
+                                           {9, true},
+                                           {10, true},
+                                           {11, true},
+                                           {12, true},
+                                           {13, false}}));
     // A mode that gets its window becomes available, and Connect starts it on a logged-on
     // entry.
     std::vector<std::string> started;
-    window.RegisterMode(qrv::gui::kActionFileTransfer,
+    window.RegisterMode(qrv::Mode::kFileTransfer,
                         [&](const ConnectionPtr& record) { started.push_back(record->Caption); });
     QVERIFY(ActionNamed(window, "actFileTransfer")->isEnabled());
     ConnectionPtr record = console.core->Book().NewConnection();
@@ -456,7 +459,7 @@ class MainWindowTest : public QObject {
     console.core->Book().AddConnection(record);
     QTRY_COMPARE(window.ListedEntries().size(), std::size_t(1));
     window.SelectEntries({record});
-    window.Modes()->SelectMode(qrv::gui::kActionFileTransfer);
+    window.Modes()->SelectMode(qrv::Mode::kFileTransfer);
     ActionNamed(window, "actConnect")->trigger();
     QCOMPARE(started, std::vector<std::string>({"Desk"}));
     record->Connected = false;
@@ -467,19 +470,20 @@ class MainWindowTest : public QObject {
     qrv::test::Console console;
     QVERIFY(console.Open());
     auto& window = *console.window;
-    window.RegisterMode(qrv::gui::kActionFileTransfer, [](const ConnectionPtr&) {
+    window.RegisterMode(qrv::Mode::kFileTransfer, [](const ConnectionPtr&) {
       throw std::runtime_error("the transfer window cannot open");
     });
     ConnectionPtr record = console.core->Book().NewConnection();
-    window.StartAction(record, qrv::gui::kActionFileTransfer);
+    window.StartAction(record, qrv::Mode::kFileTransfer);
     auto* report = window.findChild<qrv::gui::TfmErrorReport*>();
     QVERIFY(report != nullptr);
     QVERIFY(report->isVisible());
     QVERIFY2(report->Text().contains(QStringLiteral("the transfer window cannot open")),
              qPrintable(report->Text()));
-    QVERIFY2(report->Text().contains(
-                 QStringLiteral("starting mode %1").arg(qrv::gui::kActionFileTransfer)),
-             qPrintable(report->Text()));
+    QVERIFY2(
+        report->Text().contains(
+            QStringLiteral("starting mode %1").arg(qrv::ToActionCode(qrv::Mode::kFileTransfer))),
+        qPrintable(report->Text()));
     report->close();
   }
 };

@@ -58,11 +58,10 @@ class RenderWindowModeTest : public QObject {
       book.AddConnection(qrv::test::MakeEntry(book, "Synthetic", "127.0.0.1", server.Port()));
     });
     QVERIFY(console.Open());
-    auto modes = std::make_unique<qrv::gui::RenderModes>(*console.window, *console.core,
-                                                         *console.guiLanguage);
+    auto modes = std::make_unique<qrv::gui::RenderModes>(*console.window);
     auto& main = *console.window;
     main.show();
-    QVERIFY(main.HasMode(qrv::gui::kActionFullControl));
+    QVERIFY(main.IsModeAvailable(qrv::Mode::kFullControl));
     const ConnectionPtr entry = main.ListedEntries().at(0);
 
     // Not logged on: the logon comes first, then the window.
@@ -70,9 +69,9 @@ class RenderWindowModeTest : public QObject {
       QTest::keyClicks(dialog->PasswordEdit(), QStringLiteral("s3cret"));
       dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
-    main.StartRemoteControl(qrv::gui::kActionFullControl, entry);
-    QTRY_VERIFY_WITH_TIMEOUT(TfmRender::Find(entry.get()) != nullptr, kPatienceMs);
-    QPointer<TfmRender> window = TfmRender::Find(entry.get());
+    main.StartRemoteControl(qrv::Mode::kFullControl, entry);
+    QTRY_VERIFY_WITH_TIMEOUT(TfmRender::Find(main.Windows(), entry.get()) != nullptr, kPatienceMs);
+    QPointer<TfmRender> window = TfmRender::Find(main.Windows(), entry.get());
     QTRY_VERIFY_WITH_TIMEOUT(window->Thread()->BlocksApplied() > 2, kPatienceMs);
     {
       std::scoped_lock lock(window->Render().FRenderLocker);
@@ -83,8 +82,8 @@ class RenderWindowModeTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(window->Panel()->FramesPainted() > 0, kPatienceMs);
 
     // Logged on now: view only brings the same window up, without input.
-    main.StartRemoteControl(qrv::gui::kActionViewOnly, entry);
-    QCOMPARE(TfmRender::Find(entry.get()), window.data());
+    main.StartRemoteControl(qrv::Mode::kViewOnly, entry);
+    QCOMPARE(TfmRender::Find(main.Windows(), entry.get()), window.data());
     QVERIFY(!entry->FullControl);
     QVERIFY(!window->findChild<QAction*>(QStringLiteral("actFullControl"))->isChecked());
 
@@ -96,7 +95,7 @@ class RenderWindowModeTest : public QObject {
     window->showMinimized();
     QTRY_VERIFY(window->isHidden());
     QCOMPARE(tray.Windows(), std::vector<QWidget*>({window.data()}));
-    main.StartRemoteControl(qrv::gui::kActionViewOnly, entry);
+    main.StartRemoteControl(qrv::Mode::kViewOnly, entry);
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
 
@@ -104,12 +103,12 @@ class RenderWindowModeTest : public QObject {
     QAction* fileTransfer =
         window->ModesMenu()->findChild<QAction*>(QStringLiteral("miModeFileTransfer"));
     QVERIFY(fileTransfer != nullptr);
-    QCOMPARE(fileTransfer->isEnabled(), main.HasMode(qrv::gui::kActionFileTransfer));
+    QCOMPARE(fileTransfer->isEnabled(), main.IsModeAvailable(qrv::Mode::kFileTransfer));
 
     // The console ending closes the window, its session first.
     modes.reset();
     QVERIFY(window.isNull());
-    QVERIFY(TfmRender::Find(entry.get()) == nullptr);
+    QVERIFY(TfmRender::Find(main.Windows(), entry.get()) == nullptr);
   }
 
   // The server cuts every screen session after a few frames but keeps the logon: after the
@@ -124,16 +123,16 @@ class RenderWindowModeTest : public QObject {
       book.AddConnection(qrv::test::MakeEntry(book, "Flaky", "127.0.0.1", server.Port()));
     });
     QVERIFY(console.Open());
-    auto modes = std::make_unique<qrv::gui::RenderModes>(*console.window, *console.core,
-                                                         *console.guiLanguage);
+    auto modes = std::make_unique<qrv::gui::RenderModes>(*console.window);
     auto& main = *console.window;
     main.show();
     const ConnectionPtr entry = main.ListedEntries().at(0);
-    QVERIFY(entry->TryLogin(true, -1, false, "s3cret", false, true));
+    QVERIFY(entry->TryLogin(
+        qrv::LogonRequest().NeedLogon(true).Password("s3cret").UseCustomPassword(true)));
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
 
-    main.StartRemoteControl(qrv::gui::kActionFullControl, entry);
-    QPointer<TfmRender> window = TfmRender::Find(entry.get());
+    main.StartRemoteControl(qrv::Mode::kFullControl, entry);
+    QPointer<TfmRender> window = TfmRender::Find(main.Windows(), entry.get());
     QVERIFY(window != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(RenderErrorBox() != nullptr, kPatienceMs);
     QCOMPARE(RenderErrorBox()->text(),
@@ -146,8 +145,8 @@ class RenderWindowModeTest : public QObject {
     QCOMPARE(ListGroupOf(main, entry), qrv::kListGroupLoggedOn);
 
     server.Stop();
-    main.StartRemoteControl(qrv::gui::kActionFullControl, entry);
-    window = TfmRender::Find(entry.get());
+    main.StartRemoteControl(qrv::Mode::kFullControl, entry);
+    window = TfmRender::Find(main.Windows(), entry.get());
     QVERIFY(window != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(RenderErrorBox() != nullptr, kPatienceMs);
     QCOMPARE(RenderErrorBox()->text(), QStringLiteral("Unable to connect to the server."));

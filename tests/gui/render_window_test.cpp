@@ -31,6 +31,7 @@
 #include "core/screen/virtual_keys.h"
 #include "core/session/command_processor.h"
 #include "core/session/session_codes.h"
+#include "gui/app/feature_windows.h"
 #include "gui/app/qt_main_thread.h"
 #include "gui/lang/gui_language.h"
 #include "gui/screen/blank_screen_text_dialog.h"
@@ -69,9 +70,10 @@ class LogonRecorder final : public qrv::IRecordServices {
     std::string password;
   };
 
-  bool TryLogin(qrv::TQRVConnection&, bool needLogon, int nextAction, bool allowInteract,
-                std::string_view password, bool, bool) override {
-    calls.push_back({needLogon, nextAction, allowInteract, std::string(password)});
+  bool TryLogin(qrv::TQRVConnection&, const qrv::LogonRequest& request) override {
+    calls.push_back({request.needLogon,
+                     request.nextAction ? qrv::ToActionCode(*request.nextAction) : -1,
+                     request.allowInteract, request.password});
     return true;
   }
   bool SendWakeOnLan(qrv::TQRVConnection&) override { return false; }
@@ -161,7 +163,7 @@ class RenderWindowTest : public QObject {
 
   // Opens a window on the server and waits until it shows the server's whole picture.
   QPointer<TfmRender> OpenWindow(const qrv::ConnectionPtr& connection) {
-    QPointer<TfmRender> window = TfmRender::Open(connection, *services_);
+    QPointer<TfmRender> window = TfmRender::Open(connection, *context_);
     if (window == nullptr) return window;
     window->activateWindow();
     const bool shown = QTest::qWaitFor(
@@ -216,16 +218,9 @@ class RenderWindowTest : public QObject {
         language_, [](const QString&, const QString& text) { qWarning("%s", qPrintable(text)); });
     commands_ = std::make_unique<qrv::TCommandProcessor>(
         mainThread_, qrv::CommandEnvironment(qrv::RouteEnvironment{lookup_, codePage_}));
-    services_ = std::make_unique<qrv::gui::RenderServices>(
-        qrv::gui::RenderServices{mainThread_,
-                                 qrv::RouteEnvironment{lookup_, codePage_},
-                                 *guiLanguage_,
-                                 nullptr,
-                                 commands_.get(),
-                                 {},
-                                 {},
-                                 {},
-                                 nullptr});
+    context_ = std::make_unique<qrv::gui::FeatureContext>(
+        qrv::gui::FeatureContext{mainThread_, qrv::RouteEnvironment{lookup_, codePage_},
+                                 *guiLanguage_, windows_, nullptr, commands_.get()});
     server_ = StartServer();
     screenshotFolder_ = QString::fromUtf8(QUORVANE_SCREENSHOT_DIR);
   }
@@ -452,10 +447,10 @@ class RenderWindowTest : public QObject {
     qrv::gui::TrayController tray(options, QIcon());
     tray.trayAvailable = [] { return true; };
     tray.SetVisible(true);
-    services_->tray = &tray;
+    windows_.SetTray(&tray);
     auto connection = NewConnection(*server_);
     QPointer<TfmRender> window = OpenWindow(connection);
-    services_->tray = nullptr;
+    windows_.SetTray(nullptr);
     QVERIFY(window != nullptr);
     QVERIFY(tray.Windows().empty());  // listed from its first minimise on
 
@@ -521,7 +516,7 @@ class RenderWindowTest : public QObject {
     connection->FullControl = fullControl;
     LogonRecorder logons;
     connection->SetServices(&logons);
-    QPointer<TfmRender> window = TfmRender::Open(connection, *services_);
+    QPointer<TfmRender> window = TfmRender::Open(connection, *context_);
     QVERIFY(window != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(ErrorBoxes().size(), 1, kPatienceMs);
     QMessageBox* box = ErrorBoxes().front();
@@ -594,7 +589,7 @@ class RenderWindowTest : public QObject {
     connection->SetServices(&logons);
     // Without the command channel: a request that fails has the channel check the entry
     // itself, which is not what this test watches.
-    qrv::gui::RenderServices noCommands = *services_;
+    qrv::gui::FeatureContext noCommands = *context_;
     noCommands.commands = nullptr;
 
     QPointer<TfmRender> window = TfmRender::Open(connection, noCommands);
@@ -731,7 +726,8 @@ class RenderWindowTest : public QObject {
   qrv::NoConnections lookup_;
   qrv::platform::AnsiCodePage codePage_;
   std::unique_ptr<qrv::TCommandProcessor> commands_;
-  std::unique_ptr<qrv::gui::RenderServices> services_;
+  qrv::gui::FeatureWindows windows_;
+  std::unique_ptr<qrv::gui::FeatureContext> context_;
   qrv::SessionKeyHandle key_ = qrv::SessionKey::Generate(qrv::SessionCipher::kAes256);
   std::shared_ptr<qrv::server::ScreenSessions> sessions_ =
       std::make_shared<qrv::server::ScreenSessions>();

@@ -3,6 +3,7 @@
 // command line with its values as typed, the command line's modes on an entry (logging on
 // first, sending the shutdown and the program to run in full, starting the other modes as
 // the main window does), and the desktop shortcuts' command lines opening their modes.
+#include <QApplication>
 #include <QDialog>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -110,7 +111,8 @@ struct ObservedConsole {
     if (!opened) return;
     for (int code = 1; code <= 13; ++code)
       console.window->RegisterMode(
-          code, [this, code](const ConnectionPtr& record) { started.emplace_back(code, record); });
+          *qrv::ModeFromActionCode(code),
+          [this, code](const ConnectionPtr& record) { started.emplace_back(code, record); });
     runner = std::make_unique<CommandLineRunner>(*console.window, *console.core);
   }
 
@@ -321,6 +323,25 @@ class StartupTest : public QObject {
     QVERIFY(observed.started.empty());
   }
 
+  // The line waits for the end of its own logon only: a dialog of the user's that happens to
+  // be open meanwhile does not hold it up.
+  void AnOpenDialogDoesNotHoldTheLine() {
+    qrv::test::ShellFixture shell;
+    qrv::test::ServerPeer server({"--password", "pw"});
+    QVERIFY(server.Port() != 0);
+    ObservedConsole observed(server.Port());
+    QVERIFY(observed.opened);
+    QDialog unrelated;
+    unrelated.setModal(true);
+    unrelated.show();
+    QVERIFY(QApplication::activeModalWidget() == &unrelated);
+    QCOMPARE(observed.Run({"/ftp", "NAME:BUILD HOST", "PASSWORD:pw"}),
+             CommandLineRunner::Outcome::kActionStarted);
+    QVERIFY(unrelated.isVisible());
+    QCOMPARE(observed.started.size(), std::size_t{1});
+    QCOMPARE(observed.started[0].first, 3);
+  }
+
   void ShortcutsOpenTheirModes() {
     qrv::test::ShellFixture shell;
     qrv::test::ServerPeer server({"--password", "pw"});
@@ -334,9 +355,11 @@ class StartupTest : public QObject {
 
     for (int code = 1; code <= 13; ++code) {
       std::string error;
-      const std::optional<fs::path> file = qrv::gui::CreateDesktopShortcut(
-          shell.Desktop(), {"/opt/quorvane/quorvane", lab->FInternalID, lab->Caption, "Mode", code},
-          &error);
+      const std::optional<fs::path> file =
+          qrv::gui::CreateDesktopShortcut(shell.Desktop(),
+                                          {"/opt/quorvane/quorvane", lab->FInternalID, lab->Caption,
+                                           "Mode", *qrv::ModeFromActionCode(code)},
+                                          &error);
       QVERIFY2(file, error.c_str());
       std::ifstream in(*file);
       const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -345,7 +368,7 @@ class StartupTest : public QObject {
       arguments.erase(arguments.begin());
       // A shortcut names its mode; a shutdown or a program to run is chosen in its window.
       const qrv::ConsoleCommandLine line = qrv::ParseConsoleCommandLine(arguments);
-      QCOMPARE(line.actionCode, code);
+      QCOMPARE(line.mode, qrv::ModeFromActionCode(code));
       observed.started.clear();
       // The stored password logs the entry on, though the entry has no automatic logon.
       QCOMPARE(observed.Run(arguments), CommandLineRunner::Outcome::kActionStarted);
@@ -394,7 +417,8 @@ class StartupTest : public QObject {
 
     // A later console hands its line over and ends at once, before its own start.
     std::vector<int> started;
-    first.Window()->RegisterMode(11, [&](const ConnectionPtr&) { started.push_back(11); });
+    first.Window()->RegisterMode(qrv::Mode::kChat,
+                                 [&](const ConnectionPtr&) { started.push_back(11); });
     QSignalSpy finished(first.Runner(), &CommandLineRunner::Finished);
     ConsoleStartup second({"/opt/quorvane", with({"/Chat", "name:OFFICE"}), showError});
     QCOMPARE(second.Start(), std::optional<int>(0));
@@ -404,6 +428,14 @@ class StartupTest : public QObject {
     QCOMPARE(finished.at(0).at(0).value<CommandLineRunner::Outcome>(),
              CommandLineRunner::Outcome::kNotLoggedOn);
     QVERIFY(started.empty());
+
+    // A mode without its window is not offered here either: no logon is even tried.
+    const ConnectionPtr office = first.Window()->ListedEntries().at(0);
+    first.Runner()->Run({"/ftp", "NAME:Office"});
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(1).at(0).value<CommandLineRunner::Outcome>(),
+             CommandLineRunner::Outcome::kNotAvailable);
+    QVERIFY(!office->FLoggin);
 
     // Help is printed and nothing starts; an option without its folder is refused.
     QCOMPARE(ConsoleStartup({"/opt/quorvane", {"--help"}, showError}).Start(),

@@ -68,7 +68,11 @@ class CallbackEndToEndTest : public test::CallbackFixture {
   }
   void LogOn(TQRVConnection& record, const std::string& password) {
     record.SetServices(service_.get());
-    ASSERT_TRUE(record.TryLogin(true, -1, true, password, false, true));
+    ASSERT_TRUE(record.TryLogin(qrv::LogonRequest()
+                                    .NeedLogon(true)
+                                    .AllowInteract(true)
+                                    .Password(password)
+                                    .UseCustomPassword(true)));
     ASSERT_TRUE(main_.RunUntil([&] { return !record.FLoggin; }, kPatience));
   }
   std::vector<std::string> CallbackArguments(const std::string& id, const std::string& password) {

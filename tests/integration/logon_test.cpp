@@ -96,7 +96,11 @@ class LogonEndToEndTest : public ::testing::Test {
 
   // Logs on with the given password (interaction on: questions go to answers_) and waits.
   void LogOn(TQRVConnection& record, const std::string& password, bool needLogon = true) {
-    ASSERT_TRUE(record.TryLogin(needLogon, -1, true, password, false, true));
+    ASSERT_TRUE(record.TryLogin(qrv::LogonRequest()
+                                    .NeedLogon(needLogon)
+                                    .AllowInteract(true)
+                                    .Password(password)
+                                    .UseCustomPassword(true)));
     ASSERT_TRUE(main_.RunUntil([&] { return !record.FLoggin; }, kPatience));
   }
 
@@ -146,7 +150,8 @@ TEST_F(LogonEndToEndTest, AWrongPasswordIsAskedAgainAndTheAnswerLogsOn) {
   Own(*entry);
 
   // Without interaction the wrong password ends it: reachable, not logged on, no key.
-  ASSERT_TRUE(entry->TryLogin(true, -1, false, "wrong", false, true));
+  ASSERT_TRUE(entry->TryLogin(
+      qrv::LogonRequest().NeedLogon(true).Password("wrong").UseCustomPassword(true)));
   ASSERT_TRUE(main_.RunUntil([&] { return !entry->FLoggin; }, kPatience));
   EXPECT_TRUE(attempts_["desk"].needPassword);
   EXPECT_EQ(attempts_["desk"].outcome, LogonOutcome::kPasswordRefused);
@@ -177,7 +182,7 @@ TEST_F(LogonEndToEndTest, ANeededAccountIsAskedForAndTheAnswerLogsOn) {
   Own(*entry);
 
   // Without interaction: needs an account, no question.
-  ASSERT_TRUE(entry->TryLogin(true, -1, false, "", false, true));
+  ASSERT_TRUE(entry->TryLogin(qrv::LogonRequest().NeedLogon(true).UseCustomPassword(true)));
   ASSERT_TRUE(main_.RunUntil([&] { return !entry->FLoggin; }, kPatience));
   EXPECT_TRUE(attempts_["office"].needDomain);
   EXPECT_EQ(attempts_["office"].outcome, LogonOutcome::kAccountRefused);

@@ -57,9 +57,14 @@ LogonRun CliLogon::Run(const ConnectionPtr& entry, const std::optional<std::stri
     listsChanged = answer.loginList != entry->FLoginList || answer.domainList != entry->FDomainList;
     // A password not given is the saved one, as TryLogin takes it.
     const std::string sent = password.value_or(entry->GetPassword());
-    started = service_->TryLoginAs(*entry, -1, true, sent, std::move(answer));
+    started = service_->TryLoginAs(*entry, LogonRequest().AllowInteract(true).Password(sent),
+                                   std::move(answer));
   } else {
-    started = entry->TryLogin(needLogon, -1, true, password.value_or(std::string()), false, true);
+    started = entry->TryLogin(LogonRequest()
+                                  .NeedLogon(needLogon)
+                                  .AllowInteract(true)
+                                  .Password(password.value_or(std::string()))
+                                  .UseCustomPassword(true));
   }
   if (!started) {
     throw CliError(ExitStatus::kFailed, "a logon to " + Quoted(*entry) + " runs already");

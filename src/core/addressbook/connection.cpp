@@ -184,12 +184,8 @@ bool TQRVConnection::LogOff() {
   return true;
 }
 
-bool TQRVConnection::TryLogin(bool ANeedLogon, int ANextAction, bool AAllowInteract,
-                              std::string_view APassword, bool ASync, bool AUseCustomPassword) {
-  if (services_ != nullptr) {
-    return services_->TryLogin(*this, ANeedLogon, ANextAction, AAllowInteract, APassword, ASync,
-                               AUseCustomPassword);
-  }
+bool TQRVConnection::TryLogin(const LogonRequest& request) {
+  if (services_ != nullptr) return services_->TryLogin(*this, request);
   Log(LogLevel::kWarning, "logon to \"" + Caption + "\" is not available in this build yet");
   return false;
 }

@@ -127,8 +127,7 @@ class TQRVConnection : public std::enable_shared_from_this<TQRVConnection> {
 
   // Starts a logon thread for this record through the record services; without services
   // (a record outside any manager) it reports that logon is not available and returns false.
-  bool TryLogin(bool ANeedLogon, int ANextAction, bool AAllowInteract, std::string_view APassword,
-                bool ASync, bool AUseCustomPassword);
+  bool TryLogin(const LogonRequest& request);
 
   // Wakes the computer with a magic packet (the MAC from the neighbour table, else FMAC)
   // through the record services; false when none are set or no packet was sent.

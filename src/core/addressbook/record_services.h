@@ -3,7 +3,7 @@
 // connection manager gives each record the services the program built.
 #pragma once
 
-#include <string_view>
+#include "core/addressbook/logon_request.h"
 
 namespace qrv {
 
@@ -12,8 +12,7 @@ class TQRVConnection;
 class IRecordServices {
  public:
   virtual ~IRecordServices() = default;
-  virtual bool TryLogin(TQRVConnection& record, bool needLogon, int nextAction, bool allowInteract,
-                        std::string_view password, bool async, bool useCustomPassword) = 0;
+  virtual bool TryLogin(TQRVConnection& record, const LogonRequest& request) = 0;
   virtual bool SendWakeOnLan(TQRVConnection& record) = 0;
 };
 

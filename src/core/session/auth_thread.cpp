@@ -31,13 +31,14 @@ std::string AddressWithoutPort(const std::string& peer) {
 
 }  // namespace
 
-TAuthThread::TAuthThread(ConnectionPtr AConnection, bool AAllowInteract, bool ALogon,
-                         int ANextAction, bool ASync, const LogonEnvironment& environment)
-    : FNeedLogon(ALogon),
-      FAllowInteract(AAllowInteract),
-      FSync(ASync),
+TAuthThread::TAuthThread(ConnectionPtr AConnection, const LogonRequest& request,
+                         const LogonEnvironment& environment)
+    : FNeedLogon(request.needLogon),
+      FAllowInteract(request.allowInteract),
+      FSync(request.async),
       FPort(AConnection->FPort),
-      FNextAction(ANextAction),
+      FNextAction(request.nextAction),
+      FPassword(request.password),
       QRVConnection(std::move(AConnection)),
       environment_(environment) {}
 

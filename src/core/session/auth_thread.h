@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/addressbook/connection.h"
+#include "core/addressbook/logon_request.h"
 #include "core/base/error.h"
 #include "core/platform/cancellation.h"
 #include "core/session/logon_environment.h"
@@ -21,11 +22,12 @@ namespace qrv {
 
 class TAuthThread {
  public:
-  // ALogon: log on (true) or only check the server's state. ASync: the creator runs the
-  // body itself and waits for it; kept for the callers that say so. The environment must
-  // outlive the object.
-  TAuthThread(ConnectionPtr AConnection, bool AAllowInteract, bool ALogon, int ANextAction,
-              bool ASync, const LogonEnvironment& environment);
+  // The request as it is to be carried out: needLogon logs on (or only checks the server's
+  // state), password is the one sent (TryLogin has already chosen between the given and the
+  // stored one), async is kept for the callers that say so. The environment must outlive
+  // the object.
+  TAuthThread(ConnectionPtr AConnection, const LogonRequest& request,
+              const LogonEnvironment& environment);
   ~TAuthThread();  // wipes the passwords
 
   TAuthThread(const TAuthThread&) = delete;
@@ -50,9 +52,9 @@ class TAuthThread {
   const bool FNeedLogon;
   const bool FAllowInteract;
   const bool FSync;
-  const int FPort;        // the record's port when the attempt was created
-  const int FNextAction;  // action to start after a successful logon; -1 = none
-  std::string FPassword;  // UTF-8; sent as ANSI text
+  const int FPort;                        // the record's port when the attempt was created
+  const std::optional<Mode> FNextAction;  // the mode started after a successful logon
+  std::string FPassword;                  // UTF-8; sent as ANSI text
   std::string FAuthUser;  // Windows account for the account method; all empty = current user
   std::string FAuthPassword;
   std::string FAuthDomain;

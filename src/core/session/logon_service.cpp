@@ -3,6 +3,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/base/log.h"
@@ -35,12 +37,69 @@ bool HoldsUsableKey(const TQRVConnection& record) {
 
 }  // namespace
 
-// What one TryLogin asked for.
+// The subscribers to logon ends, shared with the subscriptions so that one may outlive the
+// service. Main thread only.
+class LogonEndedRegistry {
+ public:
+  struct Entry {
+    std::uint64_t id = 0;
+    const TQRVConnection* record = nullptr;  // null: every record
+    LogonEndedHandler handler;
+    bool active = true;
+  };
+
+  std::uint64_t Add(const TQRVConnection* record, LogonEndedHandler handler) {
+    auto entry = std::make_shared<Entry>();
+    entry->id = nextId_++;
+    entry->record = record;
+    entry->handler = std::move(handler);
+    entries_.push_back(entry);
+    return entry->id;
+  }
+
+  void Remove(std::uint64_t id) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [id](const auto& entry) { return entry->id == id; });
+    if (found == entries_.end()) return;
+    (*found)->active = false;
+    entries_.erase(found);
+  }
+
+  // A handler may subscribe or unsubscribe others (itself included) while it runs.
+  void Notify(TQRVConnection& record) {
+    std::vector<std::shared_ptr<Entry>> matching;
+    for (const auto& entry : entries_)
+      if (entry->record == nullptr || entry->record == &record) matching.push_back(entry);
+    for (const auto& entry : matching)
+      if (entry->active) entry->handler(record);
+  }
+
+ private:
+  std::vector<std::shared_ptr<Entry>> entries_;
+  std::uint64_t nextId_ = 1;
+};
+
+LogonSubscription::LogonSubscription(LogonSubscription&& other) noexcept
+    : registry_(std::move(other.registry_)), id_(std::exchange(other.id_, 0)) {}
+
+LogonSubscription& LogonSubscription::operator=(LogonSubscription&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    registry_ = std::move(other.registry_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+void LogonSubscription::Reset() noexcept {
+  if (id_ == 0) return;
+  if (const auto registry = registry_.lock()) registry->Remove(id_);
+  id_ = 0;
+}
+
+// What one TryLogin asked for, the password resolved to the one sent.
 struct LogonService::Request {
-  bool needLogon = false;
-  int nextAction = -1;
-  bool allowInteract = false;
-  std::string password;
+  LogonRequest logon;
   std::optional<AccountAnswer> account;
 };
 
@@ -54,7 +113,7 @@ class LogonService::Chain final : public ILogonJob, public std::enable_shared_fr
   Chain(LogonService& service, ConnectionPtr target, Request request)
       : service_(service), target_(std::move(target)), request_(std::move(request)) {}
   ~Chain() override {
-    Wipe(request_.password);
+    Wipe(request_.logon.password);
     if (request_.account) Wipe(request_.account->password);
   }
 
@@ -68,12 +127,12 @@ class LogonService::Chain final : public ILogonJob, public std::enable_shared_fr
         // Another chain may have logged it on while this one waited.
         if (!HoldsUsableKey(*hop)) hopFailed_ = !LogOnHop(hop);
         service_.scheduler_.Release(*hop);
+        LogonService& service = service_;
+        service.PostToMain([&service, hop] { service.NotifyEnded(*hop); });
       }
       ++nextHop_;
     }
-    auto thread = std::make_shared<TAuthThread>(target_, request_.allowInteract, request_.needLogon,
-                                                request_.nextAction, false, service_.environment_);
-    thread->FPassword = request_.password;
+    auto thread = std::make_shared<TAuthThread>(target_, request_.logon, service_.environment_);
     if (request_.account) {
       thread->FAuthUser = request_.account->user;
       thread->FAuthDomain = request_.account->domain;
@@ -126,22 +185,22 @@ class LogonService::Chain final : public ILogonJob, public std::enable_shared_fr
   // it, the user is asked (if this TryLogin may ask) and the hop tries again.
   bool LogOnHop(const ConnectionPtr& hop) {
     std::string password = hop->GetPassword();
-    if (password.empty() && request_.allowInteract) {
+    if (password.empty() && request_.logon.allowInteract) {
       std::optional<PasswordAnswer> answer = service_.AskPasswordOnMain(hop);
       if (!answer) return false;
       password = std::move(answer->password);
     }
     for (;;) {
-      auto thread =
-          std::make_shared<TAuthThread>(hop, false, true, -1, false, service_.environment_);
-      thread->FPassword = password;
+      LogonRequest logon = LogonRequest().NeedLogon(true).Password(password);
+      auto thread = std::make_shared<TAuthThread>(hop, logon, service_.environment_);
+      Wipe(logon.password);
       const bool ran = RunAttempt(thread);
       Wipe(password);
       if (!ran) return false;
       LogonService& service = service_;
       service.PostToMain([&service, thread] { service.Complete(*thread, true); });
       if (thread->LogedOn) return true;
-      if (!thread->FNeedPassword || !request_.allowInteract) return false;
+      if (!thread->FNeedPassword || !request_.logon.allowInteract) return false;
       std::optional<PasswordAnswer> answer = service_.AskPasswordOnMain(hop);
       if (!answer) return false;
       password = std::move(answer->password);
@@ -167,7 +226,8 @@ LogonService::LogonService(IMainThread& mainThread, LogonEnvironment environment
     : mainThread_(mainThread),
       environment_(std::move(environment)),
       callbacks_(std::move(callbacks)),
-      scheduler_(maxThreads) {}
+      scheduler_(maxThreads),
+      endedRegistry_(std::make_shared<LogonEndedRegistry>()) {}
 
 LogonService::~LogonService() {
   Stop();
@@ -182,33 +242,31 @@ void LogonService::Stop() {
   scheduler_.Stop();
 }
 
-bool LogonService::TryLogin(TQRVConnection& record, bool needLogon, int nextAction,
-                            bool allowInteract, std::string_view password, bool /*async*/,
-                            bool useCustomPassword) {
+bool LogonService::TryLogin(TQRVConnection& record, const LogonRequest& logon) {
   const ConnectionPtr shared = record.weak_from_this().lock();
   if (!shared) {
     Log(LogLevel::kError, "logon to \"" + record.Caption + "\": the record has no owner");
     return false;
   }
-  Request request{needLogon, nextAction, allowInteract, {}, std::nullopt};
-  if (useCustomPassword) {
-    request.password = password.empty() ? record.GetPassword() : std::string(password);
-  } else if (record.AutoLogin) {
-    request.password = record.GetPassword();
+  Request request{logon, std::nullopt};
+  if (logon.useCustomPassword) {
+    if (logon.password.empty()) request.logon.password = record.GetPassword();
+  } else {
+    Wipe(request.logon.password);
+    if (record.AutoLogin) request.logon.password = record.GetPassword();
   }
   return Start(shared, std::move(request));
 }
 
-bool LogonService::TryLoginAs(TQRVConnection& record, int nextAction, bool allowInteract,
-                              std::string_view password, AccountAnswer account) {
+bool LogonService::TryLoginAs(TQRVConnection& record, const LogonRequest& logon,
+                              AccountAnswer account) {
   const ConnectionPtr shared = record.weak_from_this().lock();
   if (!shared) return false;
   std::string loginList = account.loginList;
   std::string domainList = account.domainList;
-  if (!Start(shared,
-             Request{true, nextAction, allowInteract, std::string(password), std::move(account)})) {
-    return false;
-  }
+  Request request{logon, std::move(account)};
+  request.logon.needLogon = true;
+  if (!Start(shared, std::move(request))) return false;
   // The logon threads never read the lists.
   record.FLoginList = std::move(loginList);
   record.FDomainList = std::move(domainList);
@@ -219,7 +277,7 @@ bool LogonService::Start(const ConnectionPtr& record, Request request) {
   if (stopping_ || !scheduler_.Claim(*record)) return false;
   record->LogedIn = false;
   record->Connected = false;
-  const bool needLogon = request.needLogon;
+  const bool needLogon = request.logon.needLogon;
   scheduler_.Submit(std::make_shared<Chain>(*this, record, std::move(request)));
   if (needLogon) Redraw(*record);
   return true;
@@ -231,6 +289,19 @@ bool LogonService::SendWakeOnLan(TQRVConnection& record) {
 
 void LogonService::Redraw(TQRVConnection& record) {
   if (record.OnRedrawRequest) record.OnRedrawRequest(record);
+}
+
+LogonSubscription LogonService::SubscribeLogonEnded(const TQRVConnection* record,
+                                                    LogonEndedHandler handler) {
+  return LogonSubscription(endedRegistry_, endedRegistry_->Add(record, std::move(handler)));
+}
+
+void LogonService::NotifyEnded(TQRVConnection& record) {
+  if (record.FLoggin || stopping_) return;
+  // Held while the handlers run: one of them may drop the last other reference.
+  const std::shared_ptr<LogonEndedRegistry> registry = endedRegistry_;
+  const ConnectionPtr keep = record.weak_from_this().lock();
+  registry->Notify(record);
 }
 
 void LogonService::PostToMain(std::function<void()> function) {
@@ -263,6 +334,11 @@ std::optional<PasswordAnswer> LogonService::AskPasswordOnMain(const ConnectionPt
 }
 
 void LogonService::Complete(TAuthThread& thread, bool hop) {
+  Apply(thread, hop);
+  if (!hop) NotifyEnded(*thread.QRVConnection);
+}
+
+void LogonService::Apply(TAuthThread& thread, bool hop) {
   TQRVConnection& record = *thread.QRVConnection;
   if (!hop) scheduler_.Release(record);  // a chain releases its hops itself
   record.Connected = thread.ServerExists;
@@ -287,8 +363,8 @@ void LogonService::Complete(TAuthThread& thread, bool hop) {
   }
   if (callbacks_.onAttemptEnded) callbacks_.onAttemptEnded(record, thread);
   if (thread.LogedOn) {
-    if (!hop && thread.FNextAction != -1 && callbacks_.startAction) {
-      callbacks_.startAction(record, thread.FNextAction);
+    if (!hop && thread.FNextAction && callbacks_.startAction) {
+      callbacks_.startAction(record, *thread.FNextAction);
     }
     Fire(record.FOnLogonSuccess, record);
   } else if (!hop && thread.FAllowInteract && thread.FNeedPassword) {
@@ -297,8 +373,12 @@ void LogonService::Complete(TAuthThread& thread, bool hop) {
     if (answer) {
       StorePasswordAnswer(record, *answer);
       Wipe(answer->password);
-      Start(record.shared_from_this(),
-            Request{true, thread.FNextAction, true, record.GetPassword(), std::nullopt});
+      Start(record.shared_from_this(), Request{LogonRequest()
+                                                   .NeedLogon(true)
+                                                   .NextAction(thread.FNextAction)
+                                                   .AllowInteract(true)
+                                                   .Password(record.GetPassword()),
+                                               std::nullopt});
     } else {
       Fire(record.FOnLogonFailed, record);
     }
@@ -308,8 +388,10 @@ void LogonService::Complete(TAuthThread& thread, bool hop) {
     if (answer) {
       record.FLoginList = answer->loginList;
       record.FDomainList = answer->domainList;
-      Start(record.shared_from_this(),
-            Request{true, thread.FNextAction, true, std::string(), std::move(answer)});
+      Start(
+          record.shared_from_this(),
+          Request{LogonRequest().NeedLogon(true).NextAction(thread.FNextAction).AllowInteract(true),
+                  std::move(answer)});
     } else {
       Fire(record.FOnLogonFailed, record);
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "core/addressbook/connection.h"
+#include "core/addressbook/logon_request.h"
 #include "core/addressbook/record_services.h"
 #include "core/session/auth_thread.h"
 #include "core/session/logon_environment.h"
@@ -46,12 +48,37 @@ struct LogonCallbacks {
   std::function<std::optional<PasswordAnswer>(TQRVConnection&)> askPassword;
   // The server refused the entry's Windows account. Empty = cancel.
   std::function<std::optional<AccountAnswer>(TQRVConnection&)> askAccount;
-  // Starts the action that was asked to follow a successful logon (the main window's codes).
-  std::function<void(TQRVConnection&, int action)> startAction;
+  // Starts the mode that was asked to follow a successful logon.
+  std::function<void(TQRVConnection&, Mode action)> startAction;
   // After the outcome of every attempt (a hop's included) was applied to its record: for
   // programs that report what happened, such as the CLI.
   std::function<void(TQRVConnection&, const TAuthThread&)> onAttemptEnded;
 };
+
+class LogonEndedRegistry;
+
+// Ends a subscription to logon ends when destroyed or reset; may outlive the service.
+class LogonSubscription {
+ public:
+  LogonSubscription() = default;
+  LogonSubscription(std::weak_ptr<LogonEndedRegistry> registry, std::uint64_t id)
+      : registry_(std::move(registry)), id_(id) {}
+  ~LogonSubscription() { Reset(); }
+  LogonSubscription(LogonSubscription&& other) noexcept;
+  LogonSubscription& operator=(LogonSubscription&& other) noexcept;
+  LogonSubscription(const LogonSubscription&) = delete;
+  LogonSubscription& operator=(const LogonSubscription&) = delete;
+
+  // Main thread: the handler is not called again, also not by a notification in progress.
+  void Reset() noexcept;
+  bool Active() const noexcept { return id_ != 0; }
+
+ private:
+  std::weak_ptr<LogonEndedRegistry> registry_;
+  std::uint64_t id_ = 0;
+};
+
+using LogonEndedHandler = std::function<void(TQRVConnection&)>;
 
 class LogonService final : public IRecordServices {
  public:
@@ -66,20 +93,24 @@ class LogonService final : public IRecordServices {
 
   // Main thread. False, nothing started, when a logon for the record runs already (or the
   // record is not owned by a shared pointer). Otherwise clears LogedIn and Connected, sets
-  // FLoggin, queues the logon and returns true. The password sent is the stored one when
-  // AutoLogin is set, else empty; with useCustomPassword it is the given one, or the stored
-  // one when that is empty. async is accepted for the callers that pass it: every logon
-  // runs on a logon thread and reports through the completion handler.
-  bool TryLogin(TQRVConnection& record, bool needLogon, int nextAction, bool allowInteract,
-                std::string_view password, bool async, bool useCustomPassword) override;
+  // FLoggin, queues the logon and returns true. The password sent is the one LogonRequest
+  // describes.
+  bool TryLogin(TQRVConnection& record, const LogonRequest& request) override;
   bool SendWakeOnLan(TQRVConnection& record) override;
 
   // Main thread: a logon with a Windows account from the start, as the completion handler
   // starts one after the user named the account: the answer's lists go into the record, the
-  // attempt sends the account to a server that asks for one and the password to a server
-  // that asks for a password. False, nothing started, as for TryLogin.
-  bool TryLoginAs(TQRVConnection& record, int nextAction, bool allowInteract,
-                  std::string_view password, AccountAnswer account);
+  // attempt sends the account to a server that asks for one and the request's password (as
+  // given) to a server that asks for a password; the request always logs on. False, nothing
+  // started, as for TryLogin.
+  bool TryLoginAs(TQRVConnection& record, const LogonRequest& request, AccountAnswer account);
+
+  // Main thread: handler runs on the main thread each time the logons of the record (null:
+  // of every record) are over: the attempt was applied, its questions answered, and no
+  // further attempt for the record followed (FLoggin is clear). A record that another
+  // entry's logon used as a cascade hop counts once that logon is done with it.
+  [[nodiscard]] LogonSubscription SubscribeLogonEnded(const TQRVConnection* record,
+                                                      LogonEndedHandler handler);
 
   // Main thread: ends every logon now (nothing more is reported) and joins the threads.
   void Stop();
@@ -95,7 +126,12 @@ class LogonService final : public IRecordServices {
   // The logon-completion handler (main thread). For the entry a TryLogin was made for;
   // the chain applies a hop's outcome with hop set, which asks nothing and starts nothing.
   void Complete(TAuthThread& thread, bool hop);
+  // Complete's work on the record, before the subscribers hear of the end.
+  void Apply(TAuthThread& thread, bool hop);
   void Redraw(TQRVConnection& record);
+  // Main thread: tells the subscribers that the record's logons are over, unless another
+  // logon for it runs already.
+  void NotifyEnded(TQRVConnection& record);
 
   // From a logon thread: runs the function on the main thread and waits for its result.
   // Empty when the service stops meanwhile.
@@ -108,6 +144,7 @@ class LogonService final : public IRecordServices {
   const LogonEnvironment environment_;
   const LogonCallbacks callbacks_;
   LogonScheduler scheduler_;
+  std::shared_ptr<LogonEndedRegistry> endedRegistry_;
 
   // Woken when a question is answered or the service stops.
   std::mutex questionMutex_;

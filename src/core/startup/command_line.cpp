@@ -77,9 +77,9 @@ bool ReadValue(std::string_view parameter, ConsoleCommandLine& line) {
 
 }  // namespace
 
-std::string_view SwitchOfAction(int actionCode) {
-  for (const ModeSwitchCode& entry : kModeSwitches)
-    if (entry.actionCode == actionCode) return entry.keyword;
+std::string_view SwitchOfMode(Mode mode) {
+  for (const ModeSwitch& entry : kModeSwitches)
+    if (entry.mode == mode) return entry.keyword;
   return {};
 }
 
@@ -89,9 +89,12 @@ ConsoleCommandLine ParseConsoleCommandLine(const std::vector<std::string>& param
   for (const std::string& parameter : parameters) {
     if (ReadValue(parameter, line)) continue;
     const std::string form = SwitchForm(parameter);
-    for (const ModeSwitchCode& entry : kModeSwitches)
-      if (StartsWithNoCase(form, entry.keyword))
-        line.actionCode = std::max(line.actionCode, entry.actionCode);
+    for (const ModeSwitch& entry : kModeSwitches) {
+      // Several switches: the one of the highest action code wins.
+      if (StartsWithNoCase(form, entry.keyword) &&
+          (!line.mode || ToActionCode(entry.mode) > ToActionCode(*line.mode)))
+        line.mode = entry.mode;
+    }
     for (int rank = 0; rank < shutdownRank; ++rank) {
       if (StartsWithNoCase(form, kShutdownSwitches[rank].keyword)) {
         shutdownRank = rank;

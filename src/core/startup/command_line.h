@@ -8,26 +8,37 @@
 #include <string_view>
 #include <vector>
 
+#include "core/addressbook/mode.h"
+
 namespace qrv {
 
-// The mode switches and the action code each selects.
-struct ModeSwitchCode {
+// The mode switches and the mode each selects.
+struct ModeSwitch {
   std::string_view keyword;
-  int actionCode;
+  Mode mode;
 };
-inline constexpr ModeSwitchCode kModeSwitches[] = {
-    {"FULLCONTROL", 1},   {"VIEWONLY", 2},    {"FTP", 3},           {"OVERLAY", 4},
-    {"SHUTDOWN", 5},      {"TASKMANAGER", 6}, {"REMOTEEXECUTE", 7}, {"TELNET", 8},
-    {"DEVICEMANAGER", 9}, {"RDP", 10},        {"CHAT", 11},         {"SCREENRECORD", 12},
-    {"SEND_MESSAGE", 13},
+inline constexpr ModeSwitch kModeSwitches[] = {
+    {"FULLCONTROL", Mode::kFullControl},
+    {"VIEWONLY", Mode::kViewOnly},
+    {"FTP", Mode::kFileTransfer},
+    {"OVERLAY", Mode::kVideoOverlay},
+    {"SHUTDOWN", Mode::kShutdown},
+    {"TASKMANAGER", Mode::kTaskManager},
+    {"REMOTEEXECUTE", Mode::kRemoteExecute},
+    {"TELNET", Mode::kTelnet},
+    {"DEVICEMANAGER", Mode::kInventory},
+    {"RDP", Mode::kRemoteDesktop},
+    {"CHAT", Mode::kChat},
+    {"SCREENRECORD", Mode::kRecorderArchive},
+    {"SEND_MESSAGE", Mode::kSendMessage},
 };
 
-// The switch of an action code ("FTP" for 3); empty for a code without one.
-std::string_view SwitchOfAction(int actionCode);
+// The switch of a mode ("FTP" for file transfer); empty for a mode without one.
+std::string_view SwitchOfMode(Mode mode);
 
 // What a command line asks for. Values keep the case and the characters the user typed.
 struct ConsoleCommandLine {
-  int actionCode = 0;                       // the highest mode switch present; 0: none
+  std::optional<Mode> mode;                 // the mode of the highest action code present
   std::optional<int> shutdownKind;          // "RESTART" 0, "POWEROFF" 1, "SWITCHOFF" 2, "LOCK" 3
   bool hidden = false;                      // "HIDDEN": a remote program runs hidden
   std::optional<std::string> name;          // "NAME:" the entry's caption

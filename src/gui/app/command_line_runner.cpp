@@ -1,7 +1,6 @@
 // The command line's modes on an address-book entry.
 #include "gui/app/command_line_runner.h"
 
-#include <QApplication>
 #include <cctype>
 #include <string_view>
 
@@ -14,9 +13,6 @@
 
 namespace qrv::gui {
 namespace {
-
-// The logon's end is looked for this often; the logon runs on its own thread meanwhile.
-constexpr std::chrono::milliseconds kLogonPollInterval{10};
 
 bool IsLoggedOn(const TQRVConnection& record) {
   return record.Connected && record.LogedIn;
@@ -51,10 +47,7 @@ ConnectionPtr EntryById(const TQRVConnectionManager& book, std::string_view id) 
 }  // namespace
 
 CommandLineRunner::CommandLineRunner(TfmMain& window, ConsoleCore& core, QObject* parent)
-    : QObject(parent), window_(window), core_(core) {
-  logonPoll_.setInterval(kLogonPollInterval);
-  connect(&logonPoll_, &QTimer::timeout, this, &CommandLineRunner::CheckLogon);
-}
+    : QObject(parent), window_(window), core_(core) {}
 
 CommandLineRunner::~CommandLineRunner() = default;
 
@@ -78,7 +71,7 @@ std::optional<CommandLineRunner::Outcome> CommandLineRunner::Begin(
     return Outcome::kRestored;
   }
   ConsoleCommandLine line = ParseConsoleCommandLine(parameters);
-  if (line.actionCode == 0) return Outcome::kNoMode;
+  if (!line.mode) return Outcome::kNoMode;
   if (!line.NamesEntry()) return Outcome::kNoEntry;
 
   // An ID, when given, wins over the name.
@@ -86,6 +79,12 @@ std::optional<CommandLineRunner::Outcome> CommandLineRunner::Begin(
   const ConnectionPtr record =
       line.id ? EntryById(book, *line.id) : book.ConnectionByCaption(*line.name);
   if (!record) return Outcome::kNoEntry;
+  // A shutdown of a given kind and a program to run are commands; every other line opens its
+  // mode's window, which the console must have.
+  const bool sendsCommand = (line.mode == Mode::kShutdown && line.shutdownKind) ||
+                            (line.mode == Mode::kRemoteExecute && line.fileName);
+  if (!sendsCommand && !window_.IsModeAvailable(*line.mode, record.get()))
+    return Outcome::kNotAvailable;
 
   if (line.passwordFile && !line.password) {
     std::string error;
@@ -101,22 +100,26 @@ std::optional<CommandLineRunner::Outcome> CommandLineRunner::Begin(
   if (IsLoggedOn(*record)) return RunMode(pending);
 
   const std::string password = pending.line.password.value_or(std::string());
+  // The logon's questions (a password, an account) are asked before its end is told.
+  logonEnded_ =
+      core_.Logons().SubscribeLogonEnded(record.get(), [this](TQRVConnection&) { OnLogonEnded(); });
   // The given password, else the stored one (also for an entry without automatic logon).
   // A logon already running for the entry is waited for like our own.
-  record->TryLogin(true, kActionNone, true, password, false, true);
+  const bool started = record->TryLogin(
+      LogonRequest().NeedLogon(true).AllowInteract(true).Password(password).UseCustomPassword(
+          true));
+  if (!started && !record->FLoggin) {
+    // Nothing runs whose end could be told.
+    logonEnded_.Reset();
+    return Outcome::kNotLoggedOn;
+  }
   current_ = std::move(pending);
-  logonPoll_.start();
   return std::nullopt;
 }
 
-void CommandLineRunner::CheckLogon() {
-  if (!current_) {
-    logonPoll_.stop();
-    return;
-  }
-  // The logon may ask for a password or an account; its dialog runs while we wait.
-  if (current_->record->FLoggin || QApplication::activeModalWidget() != nullptr) return;
-  logonPoll_.stop();
+void CommandLineRunner::OnLogonEnded() {
+  if (!current_) return;
+  logonEnded_.Reset();
   const Pending pending = std::move(*current_);
   current_.reset();
   End(IsLoggedOn(*pending.record) ? RunMode(pending) : Outcome::kNotLoggedOn);
@@ -124,19 +127,19 @@ void CommandLineRunner::CheckLogon() {
 
 CommandLineRunner::Outcome CommandLineRunner::RunMode(const Pending& pending) {
   const ConsoleCommandLine& line = pending.line;
-  if (line.actionCode == kActionShutdown && line.shutdownKind) {
+  if (line.mode == Mode::kShutdown && line.shutdownKind) {
     core_.Commands().SendCommand(static_cast<std::int32_t>(CommandCode::kShutdown), pending.record,
                                  std::to_string(*line.shutdownKind));
     return Outcome::kCommandSent;
   }
-  if (line.actionCode == kActionRemoteExecute && line.fileName) {
+  if (line.mode == Mode::kRemoteExecute && line.fileName) {
     core_.Commands().SendCommand(static_cast<std::int32_t>(CommandCode::kRunProgram),
                                  pending.record, *line.fileName,
                                  line.hidden ? kRunHidden : kRunShown);
     return Outcome::kCommandSent;
   }
   // Every other mode, and the shutdown and remote-execute windows, open as from the window.
-  window_.StartAction(pending.record, line.actionCode);
+  window_.StartAction(pending.record, *line.mode);
   return Outcome::kActionStarted;
 }
 

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "core/addressbook/connection.h"
+#include "core/session/logon_service.h"
 #include "core/startup/command_line.h"
 
 namespace qrv::gui {
@@ -27,6 +27,7 @@ class CommandLineRunner : public QObject {
     kNoMode,         // ignored: no mode switch
     kNoEntry,        // ignored: no name or ID, or no such entry
     kNoPassword,     // ignored: the password file could not be read
+    kNotAvailable,   // ignored: the mode has no window (and the line sends no command)
     kNotLoggedOn,    // ignored: the entry could not be logged on
     kCommandSent,    // "SHUTDOWN" with a kind or "REMOTEEXECUTE" with a program: sent
     kActionStarted,  // the mode was started as from the main window
@@ -55,7 +56,8 @@ class CommandLineRunner : public QObject {
   void RunNext();
   // Outcome of a line that needs no wait; nullopt when it waits for a logon.
   std::optional<Outcome> Begin(const std::vector<std::string>& parameters);
-  void CheckLogon();
+  // The logons of the waiting line's entry are over (questions answered, no attempt left).
+  void OnLogonEnded();
   Outcome RunMode(const Pending& pending);
   void End(Outcome outcome);
 
@@ -63,8 +65,8 @@ class CommandLineRunner : public QObject {
   ConsoleCore& core_;
   std::deque<std::vector<std::string>> queue_;
   std::optional<Pending> current_;
-  // How often a waiting line looks whether its logon has finished.
-  QTimer logonPoll_;
+  // The end of the waiting line's logon.
+  LogonSubscription logonEnded_;
 };
 
 }  // namespace qrv::gui

@@ -34,7 +34,7 @@ ConsoleCore::ConsoleCore(ConsoleSetup setup)
   callbacks.askAccount = [this](TQRVConnection& record) -> std::optional<AccountAnswer> {
     return handlers.askAccount ? handlers.askAccount(record) : std::nullopt;
   };
-  callbacks.startAction = [this](TQRVConnection& record, int action) {
+  callbacks.startAction = [this](TQRVConnection& record, Mode action) {
     if (handlers.startAction) handlers.startAction(record, action);
   };
   callbacks.onAttemptEnded = [this](TQRVConnection& record, const TAuthThread&) {

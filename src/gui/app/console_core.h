@@ -32,7 +32,7 @@ struct ConsoleSetup {
 struct LogonHandlers {
   std::function<std::optional<PasswordAnswer>(TQRVConnection&)> askPassword;
   std::function<std::optional<AccountAnswer>(TQRVConnection&)> askAccount;
-  std::function<void(TQRVConnection&, int action)> startAction;
+  std::function<void(TQRVConnection&, Mode action)> startAction;
   std::function<void(TQRVConnection&)> attemptEnded;
 };
 

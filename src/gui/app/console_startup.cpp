@@ -135,7 +135,7 @@ std::optional<int> ConsoleStartup::Start() {
   //    logons of the entries that have them, the tray icon and the update check.
   window_ = std::make_unique<TfmMain>(*guiLanguage_, *core_);
   if (!window_->Start()) return 1;
-  renderModes_ = std::make_unique<RenderModes>(*window_, *core_, *guiLanguage_);
+  renderModes_ = std::make_unique<RenderModes>(*window_);
 
   // 6. The network map manager and its settings windows are created here, once the map
   //    exists (it reads the address book loaded above).

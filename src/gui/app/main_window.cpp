@@ -25,26 +25,26 @@ namespace qrv::gui {
 namespace {
 
 struct ModeInfo {
-  int code;
+  Mode mode;
   const char* name;
   const char* text;
 };
 
 // The mode commands, in menu order.
 constexpr ModeInfo kModes[] = {
-    {kActionFullControl, "actFullControl", "&Full control"},
-    {kActionViewOnly, "actViewOnly", "&View only"},
-    {kActionFileTransfer, "actFileTransfer", "File &transfer"},
-    {kActionVideoOverlay, "actVideoOverlay", "Video &overlay"},
-    {kActionShutdown, "actShutdown", "&Shutdown"},
-    {kActionTaskManager, "actTaskManager", "Task &manager"},
-    {kActionRemoteExecute, "actRemoteExecute", "Remote &execute"},
-    {kActionTelnet, "actTelnet", "Te&lnet"},
-    {kActionInventory, "actInventory", "&Device inventory"},
-    {kActionRemoteDesktop, "actRemoteDesktop", "&Remote Desktop"},
-    {kActionChat, "actChat", "&Chat"},
-    {kActionRecorderArchive, "actRecorderArchive", "Screen recorder &archive"},
-    {kActionSendMessage, "actSendMessage", "Send &message"},
+    {Mode::kFullControl, "actFullControl", "&Full control"},
+    {Mode::kViewOnly, "actViewOnly", "&View only"},
+    {Mode::kFileTransfer, "actFileTransfer", "File &transfer"},
+    {Mode::kVideoOverlay, "actVideoOverlay", "Video &overlay"},
+    {Mode::kShutdown, "actShutdown", "&Shutdown"},
+    {Mode::kTaskManager, "actTaskManager", "Task &manager"},
+    {Mode::kRemoteExecute, "actRemoteExecute", "Remote &execute"},
+    {Mode::kTelnet, "actTelnet", "Te&lnet"},
+    {Mode::kInventory, "actInventory", "&Device inventory"},
+    {Mode::kRemoteDesktop, "actRemoteDesktop", "&Remote Desktop"},
+    {Mode::kChat, "actChat", "&Chat"},
+    {Mode::kRecorderArchive, "actRecorderArchive", "Screen recorder &archive"},
+    {Mode::kSendMessage, "actSendMessage", "Send &message"},
 };
 
 }  // namespace
@@ -52,6 +52,11 @@ constexpr ModeInfo kModes[] = {
 TfmMain::TfmMain(GuiLanguage& language, ConsoleCore& core, QWidget* parent)
     : QMainWindow(parent), language_(language), core_(core) {
   setObjectName(QStringLiteral("fmMain"));
+  features_ = std::make_unique<FeatureContext>(FeatureContext{
+      core_.MainThread(), core_.Route(), language_, featureWindows_, &core_.Options(),
+      &core_.Commands(), &core_.Book(), &core_.Logons(), &modeRegistry_});
+  // Every place that offers modes follows a registration.
+  modeRegistry_.onChanged = [this] { AcceptLanguage(); };
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
   model_.hintOf = [this](const TQRVConnection& record) { return HintOf(record); };
   model_.onRename = [this](const ListRow& row, const QString& caption) {
@@ -72,12 +77,16 @@ TfmMain::TfmMain(GuiLanguage& language, ConsoleCore& core, QWidget* parent)
   keepAliveTimer_.setInterval(std::chrono::seconds(120));
   ReadLayout();
   shell_ = new MainWindowShell(*this, language_, core_);
+  featureWindows_.SetTray(&shell_->Tray());
   shell_->CreateCommands();
   InstallLogonHandlers();
   AcceptLanguage();
 }
 
 TfmMain::~TfmMain() {
+  // Feature windows hold the feature context: they go first, their sessions ending.
+  featureWindows_.CloseAll();
+  featureWindows_.SetTray(nullptr);
   // Logons still running report to nobody.
   core_.handlers = LogonHandlers();
   core_.Book().OnEntryChanged = nullptr;
@@ -162,8 +171,8 @@ void TfmMain::CreateActions() {
 
   for (const ModeInfo& mode : kModes) {
     QAction* action = NewAction(mode.name, mode.text, &TfmMain::OnModeCommand);
-    action->setData(mode.code);
-    modeActions_[mode.code] = action;
+    action->setData(ToActionCode(mode.mode));
+    modeActions_[mode.mode] = action;
   }
 }
 
@@ -195,7 +204,7 @@ void TfmMain::CreateMenus() {
   connection->addAction(actions_["actUpdateOutdated"]);
 
   QMenu* modes = menu("miModes", "&Modes");
-  for (const auto& [code, action] : modeActions_)
+  for (const auto& [mode, action] : modeActions_)
     modes->addAction(action);
 
   QMenu* groups = menu("miGroups", "&Groups");
@@ -328,10 +337,10 @@ void TfmMain::CreateDocks() {
   addDockWidget(Qt::LeftDockWidgetArea, modesDock_);
   splitDockWidget(groupsDock_, modesDock_, Qt::Vertical);
   std::vector<QAction*> modeList;
-  for (const auto& [code, action] : modeActions_)
+  for (const auto& [mode, action] : modeActions_)
     modeList.push_back(action);
   modes_->SetModes(modeList, ParseModeButtons(core_.Options().ReadText(kOptModePanelButtons)));
-  modes_->onModeStarted = [this](int code) { StartRemoteControl(code); };
+  modes_->onModeStarted = [this](Mode mode) { StartRemoteControl(mode); };
   modes_->onThumbnailSizeChosen = [this](int size) {
     core_.Options().WriteOption(kOptAvatarSize, OptionValue(size));
     ReBuildAvatars();
@@ -354,8 +363,8 @@ void TfmMain::AcceptLanguage() {
   model_.SetColumnTitles({language_.Text("main_column_name"), language_.Text("main_column_host"),
                           language_.Text("main_column_address")});
   const QString notAvailable = language_.Text("main_mode_not_available");
-  for (const auto& [code, action] : modeActions_) {
-    const bool available = modeStarters_.contains(code);
+  for (const auto& [mode, action] : modeActions_) {
+    const bool available = modeRegistry_.IsModeAvailable(mode);
     action->setEnabled(available);
     action->setToolTip(available ? action->text().remove(QLatin1Char('&')) : notAvailable);
   }
@@ -381,7 +390,7 @@ void TfmMain::ReadLayout() {
   const int size = std::clamp(o.ReadInt(kOptAvatarSize), ModePanel::kMinThumbnailSize,
                               ModePanel::kMaxThumbnailSize);
   modes_->SetThumbnailSize(size);
-  modes_->SelectMode(o.ReadInt(kOptActionButton));
+  modes_->SelectMode(ModeFromActionCode(o.ReadInt(kOptActionButton)));
   const QStringList widths = QString::fromStdString(o.ReadText(kOptConnectionListColumnsWidth))
                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
   for (int i = 0; i < widths.size() && i < ConnectionListModel::kColumnCount; ++i) {
@@ -418,7 +427,8 @@ void TfmMain::StoreLayout() {
   o.WriteOption(kOptConnectionsSortColumn, OptionValue(model_.SortColumn()));
   o.WriteOption(kOptConnectionsSortDirection,
                 OptionValue(model_.SortOrder() == Qt::AscendingOrder));
-  o.WriteOption(kOptActionButton, OptionValue(modes_->SelectedMode()));
+  const std::optional<Mode> selected = modes_->SelectedMode();
+  o.WriteOption(kOptActionButton, OptionValue(selected ? ToActionCode(*selected) : 0));
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

@@ -14,11 +14,17 @@
 #include <QTreeView>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/addressbook/connection.h"
+#include "core/addressbook/mode.h"
 #include "gui/app/connection_list_model.h"
+#include "gui/app/feature_context.h"
+#include "gui/app/feature_windows.h"
+#include "gui/app/mode_registry.h"
 #include "gui/lang/language_window.h"
 
 namespace qrv::gui {
@@ -29,25 +35,6 @@ class GroupTree;
 class MainWindowShell;
 class GuiLanguage;
 class ModePanel;
-
-// Action codes: the modes a user starts on an entry.
-enum ActionCode : int {
-  kActionFullControl = 1,
-  kActionViewOnly = 2,
-  kActionFileTransfer = 3,
-  kActionVideoOverlay = 4,
-  kActionShutdown = 5,
-  kActionTaskManager = 6,
-  kActionRemoteExecute = 7,
-  kActionTelnet = 8,
-  kActionInventory = 9,
-  kActionRemoteDesktop = 10,
-  kActionChat = 11,
-  kActionRecorderArchive = 12,
-  kActionSendMessage = 13,
-  kActionNone = 100,
-  kActionThumbnail = 101,
-};
 
 class TfmMain : public QMainWindow, public ILanguageWindow {
   Q_OBJECT
@@ -65,17 +52,27 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   void AcceptLanguage() override;
 
   // --- Entry points of the other windows.
-  void StartAction(const ConnectionPtr& record, int code);
-  void StartRemoteControl(int code, const ConnectionPtr& record = nullptr);
+  // Starts the mode on a logged-on entry (a thumbnail request, or the mode's window).
+  void StartAction(const ConnectionPtr& record, Mode mode);
+  // Starts the mode on the entry (null: on the selected entries), logging on first where
+  // the entry is not logged on; no mode: only the logon.
+  void StartRemoteControl(std::optional<Mode> mode, const ConnectionPtr& record = nullptr);
   void AutoLoginVisibleConnections(bool relogonAll, bool includeManual);
   void ChangeCurrentGroup(const std::string& groupId);
   void ReBuildAvatars();
   void UpdateAvatars();
   void ShowPassDlg(const ConnectionPtr& record);
   // Gives a mode its window: the mode's commands and button become available.
-  void RegisterMode(int code, std::function<void(const ConnectionPtr&)> start);
-  // Whether a mode has its window (RegisterMode).
-  bool HasMode(int code) const { return modeStarters_.contains(code); }
+  void RegisterMode(Mode mode, ModeRegistry::Starter start);
+  // Whether the mode can be started on the entry (null: on entries in general); the one
+  // answer every place that offers modes asks for.
+  bool IsModeAvailable(Mode mode, const TQRVConnection* entry = nullptr) const {
+    return modeRegistry_.IsModeAvailable(mode, entry);
+  }
+  const ModeRegistry& RegisteredModes() const { return modeRegistry_; }
+  // What feature windows get from the console, and the registry of the open ones.
+  const FeatureContext& Features() const { return *features_; }
+  FeatureWindows& Windows() { return featureWindows_; }
 
   // --- What tests and the demo look at.
   ConnectionListModel& Model() { return model_; }
@@ -190,8 +187,10 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   bool rebuildPending_ = false;
   bool closing_ = false;
 
-  std::map<int, QAction*> modeActions_;
-  std::map<int, std::function<void(const ConnectionPtr&)>> modeStarters_;
+  std::map<Mode, QAction*> modeActions_;
+  ModeRegistry modeRegistry_;
+  FeatureWindows featureWindows_;
+  std::unique_ptr<FeatureContext> features_;
   std::map<std::string, QAction*> actions_;  // by object name
   QAction* styleActions_[4] = {};
   MainWindowShell* shell_ = nullptr;

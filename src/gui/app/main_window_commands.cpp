@@ -29,18 +29,20 @@ void TfmMain::OnConnect() {
     SetEditing(false);
     return;
   }
-  const int mode = modes_->SelectedMode();
-  StartRemoteControl(mode != 0 ? mode : kActionNone);
+  // No mode checked: Connect only logs on.
+  StartRemoteControl(modes_->SelectedMode());
 }
 
 void TfmMain::OnModeCommand() {
-  if (auto* action = qobject_cast<QAction*>(sender())) StartRemoteControl(action->data().toInt());
+  if (auto* action = qobject_cast<QAction*>(sender()))
+    if (const std::optional<Mode> mode = ModeFromActionCode(action->data().toInt()))
+      StartRemoteControl(*mode);
 }
 
 void TfmMain::OnLogon() {
   for (const ConnectionPtr& record : SelectedEntries())
     record->LogOff();
-  StartRemoteControl(kActionNone);
+  StartRemoteControl(std::nullopt);
 }
 
 void TfmMain::OnLogoff() {
@@ -50,7 +52,7 @@ void TfmMain::OnLogoff() {
 
 void TfmMain::OnRefreshStatus() {
   for (const ConnectionPtr& record : ListedEntries())
-    record->TryLogin(false, -1, false, {}, false, false);
+    record->TryLogin(LogonRequest{});
 }
 
 void TfmMain::OnRelogon() {

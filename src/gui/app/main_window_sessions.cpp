@@ -1,7 +1,6 @@
 // The main window and the servers: starting modes (logging on first where needed), the
 // automatic logons, the keep-alive of logged-on entries, thumbnails, and the logon's
 // questions to the user.
-#include <QMessageBox>
 #include <QPointer>
 #include <QStatusBar>
 
@@ -47,8 +46,8 @@ void TfmMain::InstallLogonHandlers() {
           this, [this] { Save(); }, Qt::QueuedConnection);
     return answer;
   };
-  handlers.startAction = [this](TQRVConnection& record, int action) {
-    StartAction(record.shared_from_this(), action);
+  handlers.startAction = [this](TQRVConnection& record, Mode mode) {
+    StartAction(record.shared_from_this(), mode);
   };
   handlers.attemptEnded = [this](TQRVConnection& record) {
     model_.RefreshRecord(record);
@@ -60,31 +59,23 @@ void TfmMain::InstallLogonHandlers() {
   };
 }
 
-void TfmMain::RegisterMode(int code, std::function<void(const ConnectionPtr&)> start) {
-  modeStarters_[code] = std::move(start);
-  AcceptLanguage();
+void TfmMain::RegisterMode(Mode mode, ModeRegistry::Starter start) {
+  modeRegistry_.Register(mode, std::move(start));
 }
 
-void TfmMain::StartAction(const ConnectionPtr& record, int code) {
+void TfmMain::StartAction(const ConnectionPtr& record, Mode mode) {
   if (!record) return;
+  if (mode == Mode::kThumbnail) {
+    RequestThumbnail(record, core_.Options().ReadInt(kOptAvatarSize));
+    return;
+  }
   try {
-    if (code == kActionNone) return;
-    if (code == kActionThumbnail) {
-      RequestThumbnail(record, core_.Options().ReadInt(kOptAvatarSize));
-      return;
-    }
-    const auto starter = modeStarters_.find(code);
-    if (starter != modeStarters_.end()) {
-      if (code == kActionFullControl || code == kActionViewOnly)
-        record->FullControl = code == kActionFullControl;
-      starter->second(record);
-    } else if (code == kActionRemoteDesktop) {
-      QMessageBox::information(this, language_.Text("information"),
-                               language_.Text("rdp_not_installed_warning"));
-    }
+    // A mode without its window is offered nowhere; one that comes here anyway starts nothing.
+    modeRegistry_.Start(mode, record);
   } catch (...) {
     // What failed is logged and shown, as for any error nobody handled.
-    const ErrorReport report = ReportCurrentException(QStringLiteral("starting mode %1").arg(code));
+    const ErrorReport report =
+        ReportCurrentException(QStringLiteral("starting mode %1").arg(ToActionCode(mode)));
     Log(LogLevel::kError, (report.place + QStringLiteral(": ") + report.className +
                            QStringLiteral(": ") + report.message)
                               .toStdString());
@@ -94,13 +85,13 @@ void TfmMain::StartAction(const ConnectionPtr& record, int code) {
   }
 }
 
-void TfmMain::StartRemoteControl(int code, const ConnectionPtr& record) {
-  auto handle = [this, code](const ConnectionPtr& entry) {
+void TfmMain::StartRemoteControl(std::optional<Mode> mode, const ConnectionPtr& record) {
+  auto handle = [this, mode](const ConnectionPtr& entry) {
     // Remote Desktop needs no logon of ours.
-    if (code == kActionRemoteDesktop || IsLoggedOn(*entry)) {
-      StartAction(entry, code);
-    } else {
-      entry->TryLogin(true, code, true, {}, false, false);
+    if (mode && (*mode == Mode::kRemoteDesktop || IsLoggedOn(*entry))) {
+      StartAction(entry, *mode);
+    } else if (!IsLoggedOn(*entry)) {
+      entry->TryLogin(LogonRequest().NeedLogon(true).NextAction(mode).AllowInteract(true));
     }
   };
   if (record) {
@@ -125,7 +116,7 @@ void TfmMain::AutoLoginVisibleConnections(bool relogonAll, bool includeManual) {
   for (const ConnectionPtr& record : ListedEntries()) {
     if (!record->AutoLogin && !includeManual) continue;
     if (record->LogedIn && !relogonAll) continue;
-    record->TryLogin(record->AutoLogin, -1, false, {}, false, false);
+    record->TryLogin(LogonRequest().NeedLogon(record->AutoLogin));
   }
 }
 
@@ -137,7 +128,11 @@ void TfmMain::ShowPassDlg(const ConnectionPtr& record) {
   record->AutoLogin = answer->savePassword && answer->autoLogin;
   record->SetPassword(answer->password);
   Save();
-  record->TryLogin(true, -1, true, answer->password, false, true);
+  record->TryLogin(LogonRequest()
+                       .NeedLogon(true)
+                       .AllowInteract(true)
+                       .Password(answer->password)
+                       .UseCustomPassword(true));
 }
 
 void TfmMain::SetKeepAliveInterval(std::chrono::milliseconds interval) {
@@ -146,7 +141,7 @@ void TfmMain::SetKeepAliveInterval(std::chrono::milliseconds interval) {
 }
 
 void TfmMain::StatusCheck(const ConnectionPtr& record) {
-  record->TryLogin(false, -1, false, {}, false, false);
+  record->TryLogin(LogonRequest{});
 }
 
 void TfmMain::OnKeepAlive() {

@@ -12,8 +12,8 @@
 namespace qrv::gui {
 namespace {
 
-std::map<int, bool> ParsePairs(std::string_view text) {
-  std::map<int, bool> pairs;
+std::map<Mode, bool> ParsePairs(std::string_view text) {
+  std::map<Mode, bool> pairs;
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
     std::string_view pair = text.substr(0, comma);
@@ -29,18 +29,20 @@ std::map<int, bool> ParsePairs(std::string_view text) {
     const std::string_view value = pair.substr(equals + 1);
     const auto parsed = std::from_chars(codeText.data(), codeText.data() + codeText.size(), code);
     if (parsed.ec != std::errc() || parsed.ptr != codeText.data() + codeText.size()) continue;
-    if (value == "1") pairs[code] = true;
-    if (value == "0") pairs[code] = false;
+    const std::optional<Mode> mode = ModeFromActionCode(code);
+    if (!mode) continue;
+    if (value == "1") pairs[*mode] = true;
+    if (value == "0") pairs[*mode] = false;
   }
   return pairs;
 }
 
 }  // namespace
 
-std::map<int, bool> ParseModeButtons(std::string_view text) {
-  std::map<int, bool> result = ParsePairs(FindOption(kOptModePanelButtons)->textDefault);
-  for (const auto& [code, visible] : ParsePairs(text)) {
-    if (result.contains(code)) result[code] = visible;
+std::map<Mode, bool> ParseModeButtons(std::string_view text) {
+  std::map<Mode, bool> result = ParsePairs(FindOption(kOptModePanelButtons)->textDefault);
+  for (const auto& [mode, visible] : ParsePairs(text)) {
+    if (result.contains(mode)) result[mode] = visible;
   }
   return result;
 }
@@ -76,15 +78,16 @@ ModePanel::ModePanel(QWidget* parent) : QWidget(parent) {
 }
 
 void ModePanel::SetModes(const std::vector<QAction*>& modeActions,
-                         const std::map<int, bool>& visible) {
-  const int selected = SelectedMode();
+                         const std::map<Mode, bool>& visible) {
+  const std::optional<Mode> selected = SelectedMode();
   for (QAbstractButton* button : group_.buttons()) {
     group_.removeButton(button);
     delete button;
   }
   for (QAction* action : modeActions) {
     const int code = action->data().toInt();
-    const auto shown = visible.find(code);
+    const std::optional<Mode> mode = ModeFromActionCode(code);
+    const auto shown = mode ? visible.find(*mode) : visible.end();
     if (shown == visible.end() || !shown->second) continue;
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("btnMode%1").arg(code));
@@ -108,13 +111,15 @@ void ModePanel::SetModes(const std::vector<QAction*>& modeActions,
   SelectMode(selected);
 }
 
-int ModePanel::SelectedMode() const {
+std::optional<Mode> ModePanel::SelectedMode() const {
   QAbstractButton* button = group_.checkedButton();
-  return button != nullptr && button->isEnabled() ? group_.id(button) : 0;
+  if (button == nullptr || !button->isEnabled()) return std::nullopt;
+  return ModeFromActionCode(group_.id(button));
 }
 
-void ModePanel::SelectMode(int code) {
-  if (QAbstractButton* button = group_.button(code)) button->setChecked(true);
+void ModePanel::SelectMode(std::optional<Mode> mode) {
+  if (!mode) return;
+  if (QAbstractButton* button = group_.button(ToActionCode(*mode))) button->setChecked(true);
 }
 
 void ModePanel::SetThumbnailSize(int size) {
@@ -130,7 +135,8 @@ bool ModePanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick) {
     if (auto* button = qobject_cast<QAbstractButton*>(watched);
         button != nullptr && button->isEnabled() && onModeStarted) {
-      onModeStarted(group_.id(button));
+      if (const std::optional<Mode> mode = ModeFromActionCode(group_.id(button)))
+        onModeStarted(*mode);
       return true;
     }
   }

@@ -9,16 +9,19 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
+
+#include "core/addressbook/mode.h"
 
 class QAction;
 class QVBoxLayout;
 
 namespace qrv::gui {
 
-// Option 66: "code=1" or "code=0" pairs joined by commas. Codes missing from the text, and
-// pairs that do not read, keep the default's choice.
-std::map<int, bool> ParseModeButtons(std::string_view text);
+// Option 66: "code=1" or "code=0" pairs of action codes joined by commas. Modes missing from
+// the text, and pairs that do not read or name no mode, keep the default's choice.
+std::map<Mode, bool> ParseModeButtons(std::string_view text);
 
 class ModePanel final : public QWidget {
   Q_OBJECT
@@ -30,19 +33,20 @@ class ModePanel final : public QWidget {
 
   explicit ModePanel(QWidget* parent = nullptr);
 
-  // One button per action whose code option 66 shows (the action's data is its code); the
-  // buttons follow the actions' texts, tooltips and enabled state.
-  void SetModes(const std::vector<QAction*>& modeActions, const std::map<int, bool>& visible);
-  // The code of the checked button; 0 when none is checked (or it is disabled).
-  int SelectedMode() const;
-  void SelectMode(int code);
+  // One button per action whose mode option 66 shows (the action's data is its action
+  // code); the buttons follow the actions' texts, tooltips and enabled state.
+  void SetModes(const std::vector<QAction*>& modeActions, const std::map<Mode, bool>& visible);
+  // The mode of the checked button; none when no button is checked (or it is disabled).
+  std::optional<Mode> SelectedMode() const;
+  // Checks the mode's button; none, or a mode without a button, leaves the panel as it is.
+  void SelectMode(std::optional<Mode> mode);
 
   void SetThumbnailSize(int size);
   int ThumbnailSize() const;
   // The user moved the size control (after the move ends).
   std::function<void(int size)> onThumbnailSizeChosen;
   // A mode button was double-clicked: start that mode.
-  std::function<void(int code)> onModeStarted;
+  std::function<void(Mode mode)> onModeStarted;
 
   QLabel* SizeLabel() const { return sizeLabel_; }
 

@@ -26,26 +26,26 @@ constexpr int kImageDelayMs = 500;       // first picture request after showing
 constexpr int kCloseDelayMs = 1000;      // pointer gone: close after this
 constexpr int kClickCloseDelayMs = 200;  // right-button press: close after this
 
-// The mode buttons of the actions panel: action code, object name, text.
+// The mode buttons of the actions panel: mode, object name, text.
 struct ActionButtonInfo {
-  int code;
+  Mode mode;
   const char* name;
   const char* text;
 };
 constexpr ActionButtonInfo kActionButtons[] = {
-    {1, "sbFullControl", "Full control"},
-    {2, "sbViewOnly", "View only"},
-    {3, "sbFileTransfer", "File transfer"},
-    {8, "sbTelnet", "Telnet"},
-    {6, "sbTaskManager", "Task manager"},
-    {9, "sbInventory", "Device inventory"},
-    {5, "sbShutdown", "Shutdown"},
-    {7, "sbRemoteExecute", "Remote execute"},
-    {4, "sbOverlay", "Video overlay capture"},
-    {10, "sbRemoteDesktop", "Remote desktop"},
-    {11, "sbChat", "Chat"},
-    {12, "sbArchive", "Recorder archive"},
-    {13, "sbSendMessage", "Send message"},
+    {Mode::kFullControl, "sbFullControl", "Full control"},
+    {Mode::kViewOnly, "sbViewOnly", "View only"},
+    {Mode::kFileTransfer, "sbFileTransfer", "File transfer"},
+    {Mode::kTelnet, "sbTelnet", "Telnet"},
+    {Mode::kTaskManager, "sbTaskManager", "Task manager"},
+    {Mode::kInventory, "sbInventory", "Device inventory"},
+    {Mode::kShutdown, "sbShutdown", "Shutdown"},
+    {Mode::kRemoteExecute, "sbRemoteExecute", "Remote execute"},
+    {Mode::kVideoOverlay, "sbOverlay", "Video overlay capture"},
+    {Mode::kRemoteDesktop, "sbRemoteDesktop", "Remote desktop"},
+    {Mode::kChat, "sbChat", "Chat"},
+    {Mode::kRecorderArchive, "sbArchive", "Recorder archive"},
+    {Mode::kSendMessage, "sbSendMessage", "Send message"},
 };
 }  // namespace
 
@@ -156,10 +156,10 @@ void TfmHintWindow::CreateControls() {
     button->setObjectName(QString::fromLatin1(info.name));
     button->setText(QString::fromLatin1(info.text));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const int code = info.code;
-    connect(button, &QToolButton::clicked, this, [this, code] { StartMode(code); });
+    const Mode mode = info.mode;
+    connect(button, &QToolButton::clicked, this, [this, mode] { StartMode(mode); });
     grid->addWidget(button, index / 2, index % 2);
-    actionButtons_[code] = button;
+    actionButtons_[mode] = button;
     ++index;
   }
   auto* refreshRow = new QHBoxLayout;
@@ -191,8 +191,9 @@ void TfmHintWindow::AcceptLanguage() {
   language_.Apply(this);
   // Modes whose windows the console does not have yet cannot be started from here either.
   const QString notAvailable = language_.Text("main_mode_not_available");
-  for (const auto& [code, button] : actionButtons_) {
-    const bool available = !services_.modeAvailable || services_.modeAvailable(code);
+  for (const auto& [mode, button] : actionButtons_) {
+    const bool available =
+        !services_.modeAvailable || services_.modeAvailable(mode, FQRVConnection);
     button->setEnabled(available);
     button->setToolTip(available ? button->text() : notAvailable);
   }
@@ -202,8 +203,8 @@ void TfmHintWindow::AcceptLanguage() {
   setWindowTitle(caption);
 }
 
-QToolButton* TfmHintWindow::ActionButton(int code) const {
-  const auto found = actionButtons_.find(code);
+QToolButton* TfmHintWindow::ActionButton(Mode mode) const {
+  const auto found = actionButtons_.find(mode);
   return found == actionButtons_.end() ? nullptr : found->second;
 }
 
@@ -261,8 +262,8 @@ void TfmHintWindow::OnRefreshPeriodChanged(int seconds) {
   updatePreviewTimer_.start(seconds * 1000);
 }
 
-void TfmHintWindow::StartMode(int code) {
-  if (services_.startAction) services_.startAction(FQRVConnection, code);
+void TfmHintWindow::StartMode(Mode mode) {
+  if (services_.startAction) services_.startAction(FQRVConnection, mode);
   if (!FSticked) close();
 }
 
@@ -373,7 +374,7 @@ void TfmHintWindow::resizeEvent(QResizeEvent* event) {
 bool TfmHintWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == imgRender_) {
     if (event->type() == QEvent::MouseButtonDblClick) {
-      StartMode(2);
+      StartMode(Mode::kViewOnly);
       return true;
     }
     if (event->type() == QEvent::MouseButtonRelease &&

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "core/addressbook/connection.h"
+#include "core/addressbook/mode.h"
 #include "gui/lang/language_window.h"
 
 namespace qrv {
@@ -32,10 +33,11 @@ struct HintServices {
   std::function<void(const ConnectionPtr& record, int width,
                      std::function<void(const QImage&)> onPicture)>
       requestPicture;
-  // Starts a mode (an action code) on the entry.
-  std::function<void(const ConnectionPtr& record, int code)> startAction;
-  // Whether a mode (an action code) can be started; unset: every mode can.
-  std::function<bool(int code)> modeAvailable;
+  // Starts a mode on the entry.
+  std::function<void(const ConnectionPtr& record, Mode mode)> startAction;
+  // Whether the mode can be started on the entry (the main window's registered modes);
+  // unset: every mode can.
+  std::function<bool(Mode mode, const ConnectionPtr& record)> modeAvailable;
 };
 
 class TfmHintWindow : public QWidget, public ILanguageWindow {
@@ -76,7 +78,7 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
   // Sends the thumbnail request now.
   void RequestPicture();
   // Starts a mode from the window: the window closes unless pinned.
-  void StartMode(int code);
+  void StartMode(Mode mode);
 
   // --- What tests look at.
   QTimer& ShowTimer() { return showTimer_; }
@@ -85,7 +87,7 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
   QTimer& CloseTimer() { return closeTimer_; }
   QLabel* Image() const { return imgRender_; }
   QSpinBox* RefreshSpin() const { return seRefresh_; }
-  QToolButton* ActionButton(int code) const;
+  QToolButton* ActionButton(Mode mode) const;
   QLabel* Title() const { return lbUser_; }
   QWidget* ActionsGroup() const { return cpgActions_; }
   QToolButton* ActionsHeader() const { return cpActionsHeader_; }
@@ -129,7 +131,7 @@ class TfmHintWindow : public QWidget, public ILanguageWindow {
   QToolButton* cpActionsHeader_ = nullptr;
   QWidget* cpActions_ = nullptr;
   QSpinBox* seRefresh_ = nullptr;
-  std::map<int, QToolButton*> actionButtons_;
+  std::map<Mode, QToolButton*> actionButtons_;
   QImage picture_;
   QPoint dragOffset_;
   bool dragging_ = false;

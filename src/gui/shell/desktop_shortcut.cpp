@@ -51,9 +51,9 @@ std::string EscapeValue(std::string_view text) {
 
 }  // namespace
 
-std::string_view ModeSwitch(int actionCode) {
+std::string_view ModeSwitch(Mode mode) {
   // The command line's own table, so that a shortcut always opens the mode it names.
-  return SwitchOfAction(actionCode);
+  return SwitchOfMode(mode);
 }
 
 std::string QuoteExecArgument(std::string_view argument) {
@@ -87,9 +87,8 @@ std::string ExecLine(const std::vector<std::string>& arguments) {
 }
 
 std::vector<std::string> ShortcutArguments(const std::string& programPath,
-                                           std::string_view internalId, int actionCode) {
-  return {programPath, "ID:" + std::string(Trim(internalId)),
-          "/" + std::string(ModeSwitch(actionCode))};
+                                           std::string_view internalId, Mode mode) {
+  return {programPath, "ID:" + std::string(Trim(internalId)), "/" + std::string(ModeSwitch(mode))};
 }
 
 std::string SafeShortcutName(std::string_view text) {
@@ -135,12 +134,12 @@ std::optional<std::filesystem::path> CreateDesktopShortcut(const std::filesystem
     if (error != nullptr) *error = std::move(reason);
     return std::nullopt;
   };
-  if (ModeSwitch(request.actionCode).empty()) return fail("no command-line switch for this mode");
+  if (ModeSwitch(request.mode).empty()) return fail("no command-line switch for this mode");
   const std::string name = request.caption + " - " + request.menuCaption;
   const std::filesystem::path target =
       folder / std::filesystem::u8path(SafeShortcutName(name) + ".desktop");
   const std::string text = DesktopEntryText(
-      ShortcutArguments(request.programPath, request.internalId, request.actionCode), name);
+      ShortcutArguments(request.programPath, request.internalId, request.mode), name);
 
   // Written beside the target and renamed over it, so that a link standing at the target's
   // name is replaced rather than written through.

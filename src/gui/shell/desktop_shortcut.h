@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/addressbook/mode.h"
+
 namespace qrv::gui {
 
-// The command-line switch of an action code ("FTP" for 3); empty for a code without one.
-std::string_view ModeSwitch(int actionCode);
+// The command-line switch of a mode ("FTP" for file transfer); empty for a mode without one.
+std::string_view ModeSwitch(Mode mode);
 
 // One argument of an Exec line: kept as it is when it holds nothing the rules reserve,
 // otherwise enclosed in double quotes with '"', '`', '$' and '\' escaped; '%' doubled so
@@ -26,7 +28,7 @@ std::string ExecLine(const std::vector<std::string>& arguments);
 
 // The arguments of a shortcut: the program, "ID:" + the trimmed internal ID, "/" + switch.
 std::vector<std::string> ShortcutArguments(const std::string& programPath,
-                                           std::string_view internalId, int actionCode);
+                                           std::string_view internalId, Mode mode);
 
 // A file name made of the text: path separators, control characters and other characters
 // that file managers mistreat become "_", leading dots and blanks are dropped, and the name
@@ -42,7 +44,7 @@ struct ShortcutRequest {
   std::string internalId;
   std::string caption;      // the entry's caption
   std::string menuCaption;  // the menu item's caption, without accelerator marks
-  int actionCode = 0;
+  Mode mode = Mode::kFullControl;
 };
 
 // Writes the shortcut into the folder (replacing one of the same name; a link of that name

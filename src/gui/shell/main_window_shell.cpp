@@ -23,23 +23,23 @@ namespace {
 
 // The shortcut menu's items: the modes a command line can start.
 struct ShortcutItem {
-  int code;
+  Mode mode;
   const char* name;
   const char* text;
 };
 constexpr ShortcutItem kShortcutItems[] = {
-    {kActionFullControl, "miShortcutFullControl", "Full control"},
-    {kActionViewOnly, "miShortcutViewOnly", "View only"},
-    {kActionFileTransfer, "miShortcutFileTransfer", "File transfer"},
-    {kActionShutdown, "miShortcutShutdown", "Shutdown"},
-    {kActionTaskManager, "miShortcutTaskManager", "Task manager"},
-    {kActionRemoteExecute, "miShortcutRemoteExecute", "Remote execute"},
-    {kActionTelnet, "miShortcutTelnet", "Telnet"},
-    {kActionInventory, "miShortcutInventory", "Device inventory"},
-    {kActionRemoteDesktop, "miShortcutRemoteDesktop", "Remote Desktop"},
-    {kActionChat, "miShortcutChat", "Chat"},
-    {kActionRecorderArchive, "miShortcutArchive", "Screen recorder archive"},
-    {kActionSendMessage, "miShortcutSendMessage", "Send message"},
+    {Mode::kFullControl, "miShortcutFullControl", "Full control"},
+    {Mode::kViewOnly, "miShortcutViewOnly", "View only"},
+    {Mode::kFileTransfer, "miShortcutFileTransfer", "File transfer"},
+    {Mode::kShutdown, "miShortcutShutdown", "Shutdown"},
+    {Mode::kTaskManager, "miShortcutTaskManager", "Task manager"},
+    {Mode::kRemoteExecute, "miShortcutRemoteExecute", "Remote execute"},
+    {Mode::kTelnet, "miShortcutTelnet", "Telnet"},
+    {Mode::kInventory, "miShortcutInventory", "Device inventory"},
+    {Mode::kRemoteDesktop, "miShortcutRemoteDesktop", "Remote Desktop"},
+    {Mode::kChat, "miShortcutChat", "Chat"},
+    {Mode::kRecorderArchive, "miShortcutArchive", "Screen recorder archive"},
+    {Mode::kSendMessage, "miShortcutSendMessage", "Send message"},
 };
 
 }  // namespace
@@ -50,6 +50,8 @@ MainWindowShell::MainWindowShell(TfmMain& window, GuiLanguage& language, Console
   QIcon icon = QApplication::windowIcon();
   if (icon.isNull()) icon = window.style()->standardIcon(QStyle::SP_ComputerIcon);
   tray_ = std::make_unique<TrayController>(core.Options(), icon);
+  // "Minimize all" sends every open feature window to the tray, not only those listed there.
+  tray_->onMinimizeAll = [this] { window_.Windows().MinimizeAll(); };
   AcceptLanguage();
   connect(tray_.get(), &TrayController::ShowMainRequested, this,
           [this] { RestoreWindow(&window_); });
@@ -64,12 +66,11 @@ MainWindowShell::MainWindowShell(TfmMain& window, GuiLanguage& language, Console
                                    std::function<void(const QImage&)> onPicture) {
     RequestHintPicture(core_.Commands(), record, width, std::move(onPicture));
   };
-  services.startAction = [this](const ConnectionPtr& record, int code) {
-    window_.StartRemoteControl(code, record);
+  services.startAction = [this](const ConnectionPtr& record, Mode mode) {
+    window_.StartRemoteControl(mode, record);
   };
-  // Remote Desktop always answers: with its client, or with the message that it is missing.
-  services.modeAvailable = [this](int code) {
-    return code == kActionRemoteDesktop || window_.HasMode(code);
+  services.modeAvailable = [this](Mode mode, const ConnectionPtr& record) {
+    return window_.IsModeAvailable(mode, record.get());
   };
   hints_ = std::make_unique<HintController>(language, core.Options(), std::move(services));
   const auto recordAt = [this](const QModelIndex& index) -> ConnectionPtr {
@@ -107,17 +108,29 @@ void MainWindowShell::CreateCommands() {
     for (const ShortcutItem& item : kShortcutItems) {
       QAction* action = shortcuts->addAction(QString::fromLatin1(item.text));
       action->setObjectName(QString::fromLatin1(item.name));
-      action->setData(item.code);
-      connect(action, &QAction::triggered, this, [this, action] {
-        CreateShortcuts(action->data().toInt(), action->text().remove(QLatin1Char('&')));
+      connect(action, &QAction::triggered, this, [this, action, mode = item.mode] {
+        CreateShortcuts(mode, action->text().remove(QLatin1Char('&')));
       });
+      shortcutActions_[item.mode] = action;
     }
   }
+  UpdateShortcutCommands();
 }
 
 void MainWindowShell::AcceptLanguage() {
   tray_->SetTexts(language_.Text("main_tray_restore_all"), language_.Text("main_tray_minimize_all"),
                   language_.Text("main_tray_show_main"), language_.Text("main_tray_exit"));
+  UpdateShortcutCommands();
+}
+
+void MainWindowShell::UpdateShortcutCommands() {
+  // A shortcut to a mode without its window would open nothing.
+  const QString notAvailable = language_.Text("main_mode_not_available");
+  for (const auto& [mode, action] : shortcutActions_) {
+    const bool available = window_.IsModeAvailable(mode);
+    action->setEnabled(available);
+    action->setToolTip(available ? action->text().remove(QLatin1Char('&')) : notAvailable);
+  }
 }
 
 void MainWindowShell::Start() {
@@ -178,7 +191,7 @@ void MainWindowShell::OnCheckUpdates() {
   updates_->CheckNow(Today());
 }
 
-void MainWindowShell::CreateShortcuts(int actionCode, const QString& menuCaption) {
+void MainWindowShell::CreateShortcuts(Mode mode, const QString& menuCaption) {
   const std::filesystem::path folder = desktopFolder();
   const std::string program = QCoreApplication::applicationFilePath().toStdString();
   for (const ConnectionPtr& record : window_.SelectedEntries()) {
@@ -187,7 +200,7 @@ void MainWindowShell::CreateShortcuts(int actionCode, const QString& menuCaption
     request.internalId = record->FInternalID;
     request.caption = record->Caption;
     request.menuCaption = menuCaption.toStdString();
-    request.actionCode = actionCode;
+    request.mode = mode;
     std::string error;
     if (!CreateDesktopShortcut(folder, request, &error)) {
       QMessageBox::warning(&window_, language_.Text("error"), QString::fromStdString(error));

@@ -6,12 +6,16 @@
 #include <QObject>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "core/addressbook/mode.h"
 #include "core/addressbook/option_value.h"
 #include "gui/hint/hint_controller.h"
 #include "gui/shell/tray_controller.h"
 #include "gui/shell/update_prompt.h"
+
+class QAction;
 
 namespace qrv::gui {
 
@@ -49,7 +53,7 @@ class MainWindowShell : public QObject {
   // --- Commands.
   void OnOptions();
   void OnCheckUpdates();
-  void CreateShortcuts(int actionCode, const QString& menuCaption);
+  void CreateShortcuts(Mode mode, const QString& menuCaption);
   // Applies what an options dialog changed.
   void ApplyOptions(bool grouping, bool tray, bool thumbnails);
 
@@ -62,6 +66,8 @@ class MainWindowShell : public QObject {
 
  private:
   OptionDate Today() const;
+  // The shortcut submenu offers the modes that are available.
+  void UpdateShortcutCommands();
 
   TfmMain& window_;
   GuiLanguage& language_;
@@ -69,6 +75,7 @@ class MainWindowShell : public QObject {
   std::unique_ptr<TrayController> tray_;
   std::unique_ptr<HintController> hints_;
   std::unique_ptr<UpdatePrompt> updates_;
+  std::map<Mode, QAction*> shortcutActions_;
 };
 
 }  // namespace qrv::gui

@@ -101,6 +101,10 @@ void TrayController::RestoreAll() {
 }
 
 void TrayController::MinimizeAll() {
+  if (onMinimizeAll) {
+    onMinimizeAll();
+    return;
+  }
   for (QWidget* window : Windows())
     window->showMinimized();
 }

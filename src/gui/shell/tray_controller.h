@@ -52,7 +52,10 @@ class TrayController : public QObject, public ITrayWindowList {
   void RebuildMenu();
 
   void RestoreAll();
+  // Minimises the console's feature windows (onMinimizeAll), or without it the windows listed.
   void MinimizeAll();
+  // Minimises every open feature window (the main window's registry of them).
+  std::function<void()> onMinimizeAll;
 
   // The menu's own texts, re-read when the language changes.
   void SetTexts(const QString& restoreAll, const QString& minimizeAll, const QString& showMain,
