@@ -37,10 +37,11 @@ bool UsesRecordRect(UpdateRecordType type) {
 
 UpdateContext UpdateContextOf(const TQRVConnection& connection, std::stop_token stop) {
   UpdateContext context;
-  context.connectionFlags = connection.Flags();
+  const std::shared_ptr<const ConnectionSettings> settings = connection.Settings();
+  context.connectionFlags = settings->Flags();
   context.fullControl = connection.FullControl;
-  context.localCursorMode = connection.FLocalCursorMode;
-  context.remoteCursorMode = connection.FRemoteCursorMode;
+  context.localCursorMode = settings->FLocalCursorMode;
+  context.remoteCursorMode = settings->FRemoteCursorMode;
   context.stop = std::move(stop);
   return context;
 }

@@ -17,10 +17,12 @@ void Wipe(std::string& secret) noexcept {
 }
 
 void StorePasswordAnswer(TQRVConnection& record, const PasswordAnswer& answer) {
-  record.SavePassword = answer.savePassword;
-  // Logging on by itself needs the saved password.
-  record.AutoLogin = answer.savePassword && answer.autoLogin;
-  record.SetPassword(answer.password);
+  record.Edit([&](ConnectionSettings& settings) {
+    settings.SavePassword = answer.savePassword;
+    // Logging on by itself needs the saved password.
+    settings.AutoLogin = answer.savePassword && answer.autoLogin;
+    record.SetPassword(settings, answer.password);
+  });
 }
 
 void Fire(const TQRVConnection::LogonEvent& event, TQRVConnection& record) {
@@ -187,13 +189,14 @@ bool LogonService::TryLogin(TQRVConnection& record, bool needLogon, int nextActi
                             bool useCustomPassword) {
   const ConnectionPtr shared = record.weak_from_this().lock();
   if (!shared) {
-    Log(LogLevel::kError, "logon to \"" + record.Caption + "\": the record has no owner");
+    Log(LogLevel::kError,
+        "logon to \"" + record.Settings()->Caption + "\": the record has no owner");
     return false;
   }
   Request request{needLogon, nextAction, allowInteract, {}, std::nullopt};
   if (useCustomPassword) {
     request.password = password.empty() ? record.GetPassword() : std::string(password);
-  } else if (record.AutoLogin) {
+  } else if (record.Settings()->AutoLogin) {
     request.password = record.GetPassword();
   }
   return Start(shared, std::move(request));
@@ -210,8 +213,10 @@ bool LogonService::TryLoginAs(TQRVConnection& record, int nextAction, bool allow
     return false;
   }
   // The logon threads never read the lists.
-  record.FLoginList = std::move(loginList);
-  record.FDomainList = std::move(domainList);
+  record.Edit([&](ConnectionSettings& settings) {
+    settings.FLoginList = std::move(loginList);
+    settings.FDomainList = std::move(domainList);
+  });
   return true;
 }
 
@@ -306,8 +311,10 @@ void LogonService::Complete(TAuthThread& thread, bool hop) {
     std::optional<AccountAnswer> answer;
     if (callbacks_.askAccount) answer = callbacks_.askAccount(record);
     if (answer) {
-      record.FLoginList = answer->loginList;
-      record.FDomainList = answer->domainList;
+      record.Edit([&](ConnectionSettings& settings) {
+        settings.FLoginList = answer->loginList;
+        settings.FDomainList = answer->domainList;
+      });
       Start(record.shared_from_this(),
             Request{true, thread.FNextAction, true, std::string(), std::move(answer)});
     } else {
