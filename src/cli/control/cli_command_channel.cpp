@@ -69,10 +69,12 @@ CommandOutcome CliCommandChannel::Run(const CommandRequest& request) {
   if (outcome->error) {
     const bool unreachable =
         outcome->errorKind && ExitStatusFor(*outcome->errorKind) == ExitStatus::kUnreachable;
-    throw CliError(unreachable ? ExitStatus::kUnreachable : ExitStatus::kFailed,
-                   "the " + std::string(CommandCodeName(request.code)) + " request to \"" +
-                       Printable(entry_->Caption.empty() ? entry_->PeerHost : entry_->Caption) +
-                       "\" failed (" + Printable(outcome->errorText) + ")");
+    const std::shared_ptr<const ConnectionSettings> settings = entry_->Settings();
+    throw CliError(
+        unreachable ? ExitStatus::kUnreachable : ExitStatus::kFailed,
+        "the " + std::string(CommandCodeName(request.code)) + " request to \"" +
+            Printable(settings->Caption.empty() ? settings->PeerHost : settings->Caption) +
+            "\" failed (" + Printable(outcome->errorText) + ")");
   }
   return *outcome;
 }

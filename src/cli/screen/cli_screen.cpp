@@ -64,7 +64,10 @@ CliScreen::CliScreen(CliContext& context, const CommandArguments& arguments,
       ResolveEntry(context.AddressBook(), context.Store(), entry, EntryScope::kAnyServer).record;
   logons_.LogOn(entry_, password);
   entry_->FullControl = fullControl;
-  if (depthBits) entry_->ColorDepth = ColorDepthFromBits(*depthBits);
+  if (depthBits) {
+    const int depth = ColorDepthFromBits(*depthBits);
+    entry_->Edit([depth](ConnectionSettings& settings) { settings.ColorDepth = depth; });
+  }
   render_ = std::make_unique<TRender>(entry_, 1024, 768);
   render_->FOnRenderError = [this](int code) { reportedError_ = code; };
 }
