@@ -114,9 +114,9 @@ void TfmMain::StartRemoteControl(int code, const ConnectionPtr& record) {
 
 void TfmMain::AutoLoginVisibleConnections(bool relogonAll, bool includeManual) {
   for (const ConnectionPtr& record : ListedEntries()) {
-    if (!record->AutoLogin && !includeManual) continue;
+    if (!record->Settings()->AutoLogin && !includeManual) continue;
     if (record->LogedIn && !relogonAll) continue;
-    record->TryLogin(record->AutoLogin, -1, false, {}, false, false);
+    record->TryLogin(record->Settings()->AutoLogin, -1, false, {}, false, false);
   }
 }
 
@@ -124,9 +124,11 @@ void TfmMain::ShowPassDlg(const ConnectionPtr& record) {
   if (!record) return;
   std::optional<PasswordAnswer> answer = AskPassword(language_, *record, this);
   if (!answer) return;
-  record->SavePassword = answer->savePassword;
-  record->AutoLogin = answer->savePassword && answer->autoLogin;
-  record->SetPassword(answer->password);
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.SavePassword = answer->savePassword;
+    settings.AutoLogin = answer->savePassword && answer->autoLogin;
+    record->SetPassword(settings, answer->password);
+  });
   Save();
   record->TryLogin(true, -1, true, answer->password, false, true);
 }
@@ -164,7 +166,8 @@ void TfmMain::OnKeepAlive() {
             // The status check that follows a failed request redraws the entry.
             if (auto entry = weak.lock(); entry && self) self->model_.RefreshRecord(*entry);
           });
-    } else if (record->AutoLogin && record->SavePassword && record->Connected) {
+    } else if (const auto settings = record->Settings();
+               settings->AutoLogin && settings->SavePassword && record->Connected) {
       StatusCheck(record);
     }
   }

@@ -185,7 +185,7 @@ void MainWindowShell::CreateShortcuts(int actionCode, const QString& menuCaption
     ShortcutRequest request;
     request.programPath = program;
     request.internalId = record->FInternalID;
-    request.caption = record->Caption;
+    request.caption = record->Settings()->Caption;
     request.menuCaption = menuCaption.toStdString();
     request.actionCode = actionCode;
     std::string error;
