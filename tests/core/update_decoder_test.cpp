@@ -389,10 +389,12 @@ TEST(UpdateDecoderTest, AStoppedSessionStillTakesSizesAndFlagsButDrawsNoPicture)
 
 TEST(UpdateDecoderTest, TheContextComesFromTheConnectionRecord) {
   const auto connection = TQRVConnection::Create(nullptr);
-  connection->SetFlags(0x24);
+  connection->Edit([&](ConnectionSettings& settings) { settings.SetFlags(0x24); });
   connection->FullControl = true;
-  connection->FLocalCursorMode = 2;
-  connection->FRemoteCursorMode = 1;
+  connection->Edit([&](ConnectionSettings& settings) {
+    settings.FLocalCursorMode = 2;
+    settings.FRemoteCursorMode = 1;
+  });
   const UpdateContext context = UpdateContextOf(*connection);
   EXPECT_EQ(context.connectionFlags, 0x24u);
   EXPECT_TRUE(context.fullControl);

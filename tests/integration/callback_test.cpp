@@ -108,8 +108,10 @@ TEST_F(CallbackEndToEndTest, EverySessionKindRunsThroughTheRelay) {
   test::ServerProcess target(
       {"--listen", "127.0.0.2:0", "--password", "pw-t", "--version", "4200"});
   const auto t = book_.Add("{T}", target.Host(), target.Port());
-  t->SetUseCascadeConnect(true);
-  t->FCascadeHost = "{H}";
+  t->Edit([&](ConnectionSettings& settings) {
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = "{H}";
+  });
   const PlannedRoute route = PlanRoute(*t, Route());
   ASSERT_TRUE(route.Ok());
   EXPECT_EQ(route.prologue.route, RouteCode::kCallback);
@@ -142,7 +144,7 @@ TEST_F(CallbackEndToEndTest, AnAllowCallbackEntryFromAnotherAddressIsAskedForOnc
   EXPECT_TRUE(h->FUseCallbackConnect);
   {
     const auto held = h->ScopedLock();
-    EXPECT_EQ(h->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
+    EXPECT_EQ(h->Settings()->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
   }
   EXPECT_EQ(book_.Size(), 1u);
 
@@ -193,7 +195,7 @@ TEST_F(CallbackEndToEndTest, AnUnknownServerIsAcceptedOnlyByTheOperator) {
     const auto created = book_.FindByInternalId("new " + id);
     ASSERT_NE(created, nullptr);
     EXPECT_TRUE(created->FUseCallbackConnect);
-    EXPECT_EQ(created->PeerHost, "127.0.0.1");
+    EXPECT_EQ(created->Settings()->PeerHost, "127.0.0.1");
   }
   EXPECT_EQ(book_.Size(), 1u);
 }
