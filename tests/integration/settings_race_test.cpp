@@ -4,6 +4,7 @@
 // this program to catch a field read while it is written.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <map>
 #include <string>
@@ -27,6 +28,8 @@ using namespace std::chrono_literals;
 // Only reached when something is broken.
 constexpr auto kPatience = 120s;
 // Enough of each for the threads to overlap many times, few enough for the sanitizer tree.
+// The editor makes at least kEdits edits and goes on while sessions still run, so every
+// session overlaps edits.
 constexpr int kEdits = 4000;
 constexpr int kLogonThreads = 2;
 constexpr int kLogonsPerThread = 40;
@@ -59,7 +62,9 @@ void ApplyEdit(ConnectionSettings& settings, int i, std::uint16_t port) {
   const bool cascade = i % kCascadeEvery == 0;
   settings.SetUseCascadeConnect(cascade);
   if (cascade) settings.FCascadeHost = kRelayId;
-  if (i % 100 == 0) settings.FCallbackAddresses.push_back("127.0.0." + std::to_string(i / 100));
+  if (i % 100 == 0 && i <= kEdits) {
+    settings.FCallbackAddresses.push_back("127.0.0." + std::to_string(i / 100));
+  }
 }
 
 // The edit number in a caption that ApplyEdit wrote; -1 for anything else.
@@ -118,15 +123,17 @@ TEST_F(SettingsRaceTest, EditsWhileSessionsRunLoseNothingAndTearNothing) {
   // threads, the route and save threads, and this thread with the command requests.
   constexpr int kThreads = 1 + kLogonThreads + 2 + 1;
   std::latch start(kThreads);
-  std::vector<std::jthread> threads;
-
-  threads.emplace_back([&] {
+  std::atomic<bool> sessionsDone{false};
+  int lastEdit = 0;
+  std::jthread editor([&] {
     start.arrive_and_wait();
-    for (int i = 1; i <= kEdits; ++i) {
+    for (int i = 1; i <= kEdits || !sessionsDone.load(); ++i) {
       ApplyEdit(expected, i, port);
       entry_->Edit([&](ConnectionSettings& settings) { ApplyEdit(settings, i, port); });
+      lastEdit = i;
     }
   });
+  std::vector<std::jthread> threads;
 
   LogonEnvironment logonEnvironment(route_);
   logonEnvironment.ping = [](const std::string&) { return true; };  // no ICMP in tests
@@ -188,7 +195,9 @@ TEST_F(SettingsRaceTest, EditsWhileSessionsRunLoseNothingAndTearNothing) {
     ASSERT_TRUE(mainThread_.RunUntil([&] { return processor_->RunningCount() == 0; }, kPatience))
         << "a command request did not end";
   }
-  threads.clear();  // joins: every thread ends after its fixed number of steps
+  threads.clear();  // joins: every session thread ends after its fixed number of steps
+  sessionsDone = true;
+  editor.join();
 
   EXPECT_EQ(keepAlives, kRequestBatches * kRequestsPerBatch);
   EXPECT_EQ(statusChecks, 0);
@@ -197,7 +206,7 @@ TEST_F(SettingsRaceTest, EditsWhileSessionsRunLoseNothingAndTearNothing) {
   EXPECT_EQ(tornRoutes, 0);
   EXPECT_EQ(unreadableSaves, 0);
   EXPECT_EQ(*entry_->Settings(), expected) << "the last edit is the entry's settings";
-  EXPECT_EQ(entry_->Settings()->Caption, "entry " + std::to_string(kEdits));
+  EXPECT_EQ(entry_->Settings()->Caption, "entry " + std::to_string(lastEdit));
   EXPECT_EQ(entry_->Settings()->FCallbackAddresses.size(),
             static_cast<std::size_t>(kEdits / 100 + 1));
 }
