@@ -142,10 +142,7 @@ TEST_F(CallbackEndToEndTest, AnAllowCallbackEntryFromAnotherAddressIsAskedForOnc
   listener_->Requests().Accept(question, false);
   EXPECT_EQ(ReadControlDecision(*control), "{H}");
   EXPECT_TRUE(h->FUseCallbackConnect);
-  {
-    const auto held = h->ScopedLock();
-    EXPECT_EQ(h->Settings()->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
-  }
+  EXPECT_EQ(h->Settings()->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(book_.Size(), 1u);
 
   // The accepted address is remembered: the same identifier again is accepted unasked, and
