@@ -4,6 +4,8 @@
 #               ASan+UBSan tree, the ThreadSanitizer tree of the threaded session code (the
 #               session, server-peer and file-transfer test programs only), and the libFuzzer
 #               targets for a fixed number of inputs
+#   make screenshots   build the screenshot programs and write their pictures into
+#               $(BUILD_DIR)/screenshots/
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
@@ -22,7 +24,7 @@ empty :=
 space := $(empty) $(empty)
 
 .PHONY: all deps build build-asan build-tsan build-fuzz demo test test-plain test-asan test-tsan \
-	test-fuzz format clean
+	test-fuzz screenshots format clean
 
 all: build
 
@@ -79,6 +81,10 @@ test-fuzz: build-fuzz
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan test-tsan test-fuzz
+
+# Every screenshot program of tests/gui, each at the normal and the double scale.
+screenshots: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target screenshots
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

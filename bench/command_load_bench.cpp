@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/session/command_messages.h"
 #include "core/session/command_processor.h"
-#include "core/session/command_requests.h"
 #include "server/backend/server_backend.h"
 #include "server/peer_server.h"
 #include "server/session_handlers.h"
@@ -61,16 +61,16 @@ void BM_CommandLoad(benchmark::State& state) {
     sendNext = [&] {
       const bool list = sent % 2 == 0;
       ++sent;
-      const bool started =
-          processor.Send(record, list ? qrv::ProcessListRequest() : qrv::KeepAliveRequest(),
-                         [&](const qrv::CommandOutcome& outcome) {
-                           ++ended;
-                           if (outcome.error || !outcome.reply)
-                             ++failed;
-                           else
-                             ++replies;
-                           if (sent < requests) sendNext();
-                         });
+      const bool started = processor.Send(
+          record, list ? qrv::WriteProcessListRequest() : qrv::WriteKeepAliveRequest(),
+          [&](const qrv::CommandOutcome& outcome) {
+            ++ended;
+            if (outcome.error || !outcome.reply)
+              ++failed;
+            else
+              ++replies;
+            if (sent < requests) sendNext();
+          });
       if (!started) ++failed;
     };
     for (std::size_t i = 0; i < inFlight && sent < requests; ++i)

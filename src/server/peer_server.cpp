@@ -36,19 +36,9 @@ void PeerServer::Stop() {
 }
 
 void PeerServer::AcceptLoop() {
-  while (!stopping_) {
-    platform::TcpSocket socket;
-    try {
-      socket = listener_.Accept(kNoTimeout);
-    } catch (const Error& error) {
-      if (error.Kind() == ErrorKind::kCancelled) return;
-      log_.Line(std::string("accept failed: ") + error.what());
-      continue;
-    }
-    if (stopping_) return;
-    connections_.Start(std::make_unique<TcpStream>(std::move(socket)),
-                       [this](TcpStream& stream) { Serve(stream, nullptr); });
-  }
+  ServeAccepted(
+      listener_, connections_, stopping_, [this](TcpStream& stream) { Serve(stream, nullptr); },
+      [this](const std::string& line) { log_.Line(line); });
 }
 
 void PeerServer::Serve(TcpStream& stream, const std::vector<HopLine>* callbackHops) {
@@ -65,6 +55,10 @@ void PeerServer::Serve(TcpStream& stream, const std::vector<HopLine>* callbackHo
     }
   } catch (const Error& error) {
     outcome = std::string(ErrorKindName(error.Kind())) + ": " + error.what();
+  } catch (const std::exception& error) {
+    // Anything else (a failed allocation for a block a console announced, …) ends this
+    // connection only; the server goes on serving the others.
+    outcome = std::string("failed: ") + error.what();
   }
   log_.Line(context.peerAddress + " " + outcome);
 }
@@ -86,8 +80,11 @@ std::string PeerServer::Route(SessionContext& context) {
 
 void PeerServer::AdoptCallbackSession(std::unique_ptr<TcpStream> stream,
                                       std::vector<HopLine> hops) {
-  connections_.Start(std::move(stream),
-                     [this, hops = std::move(hops)](TcpStream& session) { Serve(session, &hops); });
+  const std::string peer = stream->PeerAddress();
+  if (connections_.Start(std::move(stream), [this, hops = std::move(hops)](TcpStream& session) {
+        Serve(session, &hops);
+      }) == ServedConnections::Started::kAtLimit)
+    log_.Line(peer + " refused: too many connections at once");
 }
 
 std::string PeerServer::RouteCallback(SessionContext& context, const std::vector<HopLine>& hops) {

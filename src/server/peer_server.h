@@ -66,7 +66,7 @@ class PeerServer {
   std::map<std::int32_t, std::unique_ptr<ISessionHandler>> handlers_;
   platform::TcpListener listener_;
   std::thread acceptThread_;
-  ServedConnections connections_;
+  ServedConnections connections_{options_.maxConnections};
   std::atomic<bool> stopping_{false};
 };
 

@@ -18,6 +18,8 @@ constexpr const char* kUsage =
     "                          free one; [::1]:PORT for IPv6)\n"
     "  --allow-remote          allow an address other than loopback\n"
     "  --password PW           the logon password\n"
+    "  --max-connections N     connections served at once (default 256); further ones are\n"
+    "                          closed at once and logged\n"
     "  --password-file FILE    read the logon password from the first line of FILE\n"
     "  --logon-method N        1: the password (default); 2: a Windows account, checked\n"
     "                          by NTLM against the user file\n"
@@ -134,6 +136,10 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
       ok = ParseListen(value, options);
     } else if (arg == "--password") {
       options.password = value;
+    } else if (arg == "--max-connections") {
+      int count = 0;
+      ok = ParseNumber(value, count) && count >= 1;
+      options.maxConnections = static_cast<std::size_t>(count);
     } else if (arg == "--password-file") {
       std::ifstream file(value);
       ok = static_cast<bool>(std::getline(file, options.password));

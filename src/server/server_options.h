@@ -1,6 +1,7 @@
 // The server peer's command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ struct ServerOptions {
   std::uint16_t listenPort = 5650;
   bool allowRemote = false;  // listening beyond loopback must be asked for
   std::string password;      // the logon password (never logged)
+  // Connections served at once; further ones are closed at once and logged.
+  std::size_t maxConnections = 256;
   LogonMethod logonMethod = LogonMethod::kPassword;
   // The Windows accounts the account method accepts, "DOMAIN:user:password" per line; empty:
   // the file the environment's NTLM_USER_FILE names, if any.

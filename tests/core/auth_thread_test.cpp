@@ -287,6 +287,23 @@ TEST_F(AuthThreadTest, StatusChecksAndLogonsThatEndBeforeTheKeyExchange) {
        .level = 1,
        .weakRefused = true,
        .mac = "02005E000001"},
+      {.name = "a MAC with separators is kept as its twelve digits",
+       .outcome = LogonOutcome::kLevelTooHigh,
+       .consoleLevel = 2,
+       .server = Cat(
+           {kNoLogonHeld, Status(4120, 0), Ascii("02-00-5e-00-00-01\r\n"), HexBytes("00000003")}),
+       .console = {Cat({kCode3, kIdLine, kLogOn, kRefuse}), {}, {}},
+       .serverVersion = 4120,
+       .level = 3,
+       .mac = "02005e000001"},
+      {.name = "a MAC line that is no MAC address is not kept",
+       .outcome = LogonOutcome::kLevelTooHigh,
+       .consoleLevel = 2,
+       .server = Cat({kNoLogonHeld, Status(4120, 0), Ascii(std::string(16000, 'x') + "\r\n"),
+                      HexBytes("00000003")}),
+       .console = {Cat({kCode3, kIdLine, kLogOn, kRefuse}), {}, {}},
+       .serverVersion = 4120,
+       .level = 3},
       {.name = "a level that names no cipher: answered, then the session ends",
        .outcome = LogonOutcome::kFailed,
        .server = Cat({kNoLogonHeld, Status(4120, 0), Ascii("\r\n"), HexBytes("00000000")}),
@@ -395,6 +412,7 @@ enum class NtlmScript {
   kExchange,       // NEGOTIATE, then AUTHENTICATE for the CHALLENGE
   kNoCredentials,  // nothing to log on with
   kBadChallenge,   // the second step fails
+  kSilentEnd,      // the second step completes with no token to send
 };
 
 class ScriptedNtlm final : public platform::INtlmContext {
@@ -404,6 +422,7 @@ class ScriptedNtlm final : public platform::INtlmContext {
     record_.inputs.emplace_back(input.begin(), input.end());
     if (record_.inputs.size() == 1) return {platform::NtlmStatus::kContinueNeeded, kNegotiate, {}};
     if (script_ == NtlmScript::kBadChallenge) return {platform::NtlmStatus::kFailed, {}, "bad"};
+    if (script_ == NtlmScript::kSilentEnd) return {platform::NtlmStatus::kComplete, {}, {}};
     return {platform::NtlmStatus::kComplete, kAuthenticate, {}};
   }
   std::string PeerName() const override { return {}; }
@@ -436,6 +455,7 @@ TEST_F(WindowsAccountTest, TheTokenLoopRunsUntilTheConsoleSideCompletes) {
   const struct {
     Case c;
     std::string user;
+    NtlmScript script = NtlmScript::kExchange;
   } cases[] = {
       {{.name = "level 3, the current user's account: accepted",
         .outcome = LogonOutcome::kLoggedOn,
@@ -488,10 +508,24 @@ TEST_F(WindowsAccountTest, TheTokenLoopRunsUntilTheConsoleSideCompletes) {
         .key = KeyAfter::kNone,
         .mac = "02005E000001"},
        ""},
+      {{.name = "a round without a token sends nothing and goes on",
+        .outcome = LogonOutcome::kLoggedOn,
+        .server = Cat({head, HexBytes("00000003"), kPublicKey, kAccountMethod,
+                       Encrypted(AesKey(), kChallenge), kAccepted, kServerDocument}),
+        .console = {Cat({kCode3, kIdLine, kLogOn, kGoOn}), SessionCipher::kAes256,
+                    Cat({kNegotiateUnderAes, kConsoleDocument})},
+        .logedOn = true,
+        .serverVersion = 4120,
+        .level = 3,
+        .key = KeyAfter::kNew,
+        .version = VersionValues{4200, 3, 2},
+        .mac = "02005E000001"},
+       "",
+       NtlmScript::kSilentEnd},
   };
-  for (const auto& [c, user] : cases) {
+  for (const auto& [c, user, script] : cases) {
     SCOPED_TRACE(c.name);
-    Play(NtlmScript::kExchange);
+    Play(script);
     authUser_ = user;
     starts_.clear();
     RunCase(c);

@@ -124,7 +124,11 @@ TEST_F(OptionsStoreTest, WritingPortGivesTheDocumentedFileAndReadsBack) {
   EXPECT_EQ(fs::status(FilePath()).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(DataFolder()).permissions() & fs::perms::mask, fs::perms::owner_all);
-  EXPECT_EQ(testing::FolderEntries(DataFolder()), std::vector<std::string>{"config_3.xml"});
+  // The lock file that every writer of the options takes; it holds nothing.
+  EXPECT_EQ(testing::FolderEntries(DataFolder()),
+            (std::vector<std::string>{"config_3.xml", "config_3.xml.lock"}));
+  EXPECT_EQ(fs::status(DataFolder() / "config_3.xml.lock").permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 struct RoundTripCase {
@@ -263,9 +267,10 @@ TEST_F(OptionsStoreTest, DamagedFileReadsAsDefaultsAndIsKeptAsideOnWrite) {
     const std::string kept = "config_3.xml.damaged" + (i == 0 ? "" : "-" + std::to_string(i + 1));
     EXPECT_EQ(testing::ReadFileBytes(DataFolder() / kept), damaged[i]);
   }
-  EXPECT_EQ(testing::FolderEntries(DataFolder()),
-            (std::vector<std::string>{"config_3.xml", "config_3.xml.damaged",
-                                      "config_3.xml.damaged-2", "config_3.xml.damaged-3"}));
+  EXPECT_EQ(
+      testing::FolderEntries(DataFolder()),
+      (std::vector<std::string>{"config_3.xml", "config_3.xml.damaged", "config_3.xml.damaged-2",
+                                "config_3.xml.damaged-3", "config_3.xml.lock"}));
 }
 
 TEST_F(OptionsStoreTest, DamagedFileIsReportedOnceNotOnEveryRead) {
@@ -381,6 +386,30 @@ TEST_F(OptionsStoreTest, EveryReadAndWriteIsOneIndivisibleFileOperation) {
   for (const Option option : owned)
     EXPECT_EQ(store_.ReadInt(option), kRounds);
   EXPECT_EQ(log_.Messages(), std::vector<std::string>{});
+}
+
+// Two programs on one data folder (here two stores, each with its own lock and file
+// handles) write options at the same time, each a different half of the text options:
+// neither write may undo the other's.
+TEST_F(OptionsStoreTest, TwoWritersOfDifferentOptionsLoseNothing) {
+  std::vector<int> numbers;
+  for (const OptionInfo& info : AllOptions())
+    if (info.type == OptionType::kText && !info.secret) numbers.push_back(info.number);
+  ASSERT_GE(numbers.size(), 20u);
+  OptionsStore other(DataFolder(), [this] { return today_; });
+  const auto writeEvery = [&](OptionsStore& store, std::size_t first) {
+    for (std::size_t i = first; i < numbers.size(); i += 2)
+      EXPECT_TRUE(
+          store.WriteOption(numbers[i], OptionValue("written " + std::to_string(numbers[i]))));
+  };
+  std::thread firstWriter([&] { writeEvery(store_, 0); });
+  std::thread secondWriter([&] { writeEvery(other, 1); });
+  firstWriter.join();
+  secondWriter.join();
+  for (const int number : numbers) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(store_.ReadOption(number), OptionValue("written " + std::to_string(number)));
+  }
 }
 
 }  // namespace

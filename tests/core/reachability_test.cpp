@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 #include "core/addressbook/connection.h"
+#include "core/platform/cancellation.h"
 #include "core/platform/icmp_echo.h"
 #include "core/platform/neighbour_table.h"
 #include "core/platform/udp_socket.h"
+#include "support/blocking_resolver.h"
 #include "support/fake_resolver.h"
 
 namespace qrv {
@@ -49,6 +52,30 @@ TEST(MagicPacketTest, MacTextRules) {
   }
 }
 
+TEST(MagicPacketTest, TheServersMacLineIsKeptOnlyWhenItIsAMacAddress) {
+  const struct {
+    std::string line;
+    std::optional<std::string> kept;
+  } cases[] = {
+      {"00155D01AB02", "00155D01AB02"},
+      {" 00155d01ab02 ", "00155d01ab02"},
+      {"00-15-5D-01-AB-02", "00155D01AB02"},
+      {"00:15:5d:01:ab:02", "00155d01ab02"},
+      {"", std::nullopt},
+      {"00155D01AB0", std::nullopt},
+      {"00155D01AB02FF", std::nullopt},
+      {"00155D01AB0G", std::nullopt},
+      {"00-15:5D-01-AB-02", std::nullopt},
+      {"00.15.5D.01.AB.02", std::nullopt},
+      {"0-015-5D-01-AB-02", std::nullopt},
+      {std::string(16384, '0'), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    EXPECT_EQ(MacFromServerLine(c.line), c.kept);
+  }
+}
+
 TEST(MagicPacketTest, GoesAsOneDatagramToTheGivenDestination) {
   platform::UdpSocket listener;
   listener.Bind("127.0.0.1", 0);
@@ -78,6 +105,20 @@ TEST(ReachabilityTest, PingAnswersOnLoopbackAndNotForUnknownNames) {
   resolver.hosts["loopback.test"] = {"127.0.0.1"};
   EXPECT_TRUE(PingHost("127.0.0.1", resolver));
   EXPECT_TRUE(PingHost("loopback.test", resolver));
+}
+
+// A ping of a name whose look-up hangs ends as soon as it is cancelled (a logon being
+// stopped), without waiting for the name server.
+TEST(ReachabilityTest, APingWaitingForItsNameEndsWhenCancelled) {
+  test::BlockingResolver resolver;
+  platform::Cancellation cancel;
+  auto pinging = std::async(std::launch::async, [&] {
+    return PingHost("slow.test", resolver, std::chrono::minutes(1), &cancel);
+  });
+  resolver.WaitUntilEntered(1);
+  cancel.Cancel();
+  EXPECT_FALSE(pinging.get());
+  resolver.ReleaseAndWait();
 }
 
 TEST(NeighbourTableTest, OnlyCompleteEntriesOfTheAddressCount) {

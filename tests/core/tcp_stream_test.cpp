@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "core/base/error.h"
+#include "core/platform/cancellation.h"
 #include "core/platform/tcp_socket.h"
 #include "core/wire/wire_units.h"
+#include "support/blocking_resolver.h"
 #include "support/error_kind.h"
 #include "support/fake_resolver.h"
 
@@ -146,6 +148,43 @@ TEST(TcpStreamTest, ResolvedNameConnects) {
   TcpStream client;
   client.Connect("server.test", peer.Port(), resolver);
   EXPECT_EQ(ReceiveInteger(client), 42);
+}
+
+// A name server that does not answer holds neither a stop nor the connect limit: the look-up
+// counts against the connect timeout, and Stop ends the wait for it at once.
+TEST(TcpStreamTest, ASlowNameLookUpEndsAtTheConnectLimitAndOnStop) {
+  test::BlockingResolver resolver;
+  {
+    TcpStream client;
+    client.SetConnectTimeout(50ms);
+    EXPECT_EQ(ErrorKindOf([&] { client.Connect("slow.test", 1, resolver); }), ErrorKind::kTimeout);
+  }
+  TcpStream client;
+  client.SetConnectTimeout(kNoTimeout);  // only Stop can end this one
+  auto connecting = std::async(std::launch::async, [&] {
+    return ErrorKindOf([&] { client.Connect("slow.test", 1, resolver); });
+  });
+  resolver.WaitUntilEntered(2);
+  client.Stop();
+  EXPECT_EQ(connecting.get(), ErrorKind::kCancelled);
+  resolver.ReleaseAndWait();
+}
+
+TEST(TcpStreamTest, ResolveWithinEndsWhenCancelled) {
+  test::BlockingResolver resolver;
+  platform::Cancellation cancel;
+  auto resolving = std::async(std::launch::async, [&] {
+    return ErrorKindOf(
+        [&] { platform::ResolveWithin(resolver, "slow.test", kNoTimeout, &cancel); });
+  });
+  resolver.WaitUntilEntered(1);
+  cancel.Cancel();
+  EXPECT_EQ(resolving.get(), ErrorKind::kCancelled);
+  resolver.ReleaseAndWait();
+  FakeResolver quick;
+  quick.hosts["server.test"] = {"127.0.0.1"};
+  EXPECT_EQ(platform::ResolveWithin(quick, "server.test", 10s, nullptr),
+            std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST(TcpListenerTest, AcceptTimesOutAndAbortEndsAWaitingAccept) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/addressbook/connection.h"
 #include "core/screen/render_error.h"
 #include "decoder_fixture.h"
 
@@ -385,21 +384,6 @@ TEST(UpdateDecoderTest, AStoppedSessionStillTakesSizesAndFlagsButDrawsNoPicture)
   EXPECT_TRUE(outcome.flagsChanged);
   EXPECT_EQ(f.Surface().Width(), 36);
   EXPECT_TRUE(f.Filled({0, 0, 4, 4}, 0));
-}
-
-TEST(UpdateDecoderTest, TheContextComesFromTheConnectionRecord) {
-  const auto connection = TQRVConnection::Create(nullptr);
-  connection->Edit([&](ConnectionSettings& settings) { settings.SetFlags(0x24); });
-  connection->FullControl = true;
-  connection->Edit([&](ConnectionSettings& settings) {
-    settings.FLocalCursorMode = 2;
-    settings.FRemoteCursorMode = 1;
-  });
-  const UpdateContext context = UpdateContextOf(*connection);
-  EXPECT_EQ(context.connectionFlags, 0x24u);
-  EXPECT_TRUE(context.fullControl);
-  EXPECT_EQ(context.localCursorMode, 2);
-  EXPECT_EQ(context.remoteCursorMode, 1);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // The callback listener's windows: the request window answers the queued decision, the range
-// dialog refuses what the filter cannot use, the filter dialog writes both lists on OK only,
-// and the options page reports when the listener must start again.
+// dialog refuses what the filter cannot use, the filter dialog writes both lists on OK only
+// and the running listener takes them at once, and the options page reports when the
+// listener must start again.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QMessageBox>
 #include <QTest>
 
@@ -8,7 +14,9 @@
 #include "console_fixture.h"
 #include "core/addressbook/option_table.h"
 
+#include "core/discovery/callback_messages.h"
 #include "core/platform/tcp_socket.h"
+#include "core/wire/memory_byte_stream.h"
 #include "gui/discovery/callback_filter_dialog.h"
 #include "gui/discovery/callback_module.h"
 #include "gui/discovery/callback_notify_window.h"
@@ -107,6 +115,59 @@ class CallbackWindowsTest : public QObject {
     QTRY_VERIFY(changed.count() > 0);
     server.Stop();
     QTRY_VERIFY_WITH_TIMEOUT(!entry->FUseCallbackConnect, 30000);
+  }
+
+  // The filter dialog's OK stores the lists; the running listener applies them at once, even
+  // when the options dialog around them is then cancelled (its Store never runs).
+  void AnEditedFilterReachesTheRunningListenerAtOnce() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    std::uint16_t port = 0;
+    {
+      qrv::platform::TcpListener probe;  // a free loopback port for the listener
+      probe.Listen("127.0.0.1", 0);
+      port = probe.Port();
+    }
+    QVERIFY(console.core->Options().WriteOption(qrv::kOptUseCallback, qrv::OptionValue(true)));
+    QVERIFY(
+        console.core->Options().WriteOption(qrv::kOptCallbackPort, qrv::OptionValue(int{port})));
+    qrv::gui::TdmCallback module(*console.core, *console.guiLanguage, console.window.get(),
+                                 "127.0.0.1");
+    QVERIFY(module.Restart());
+    // Whether the listener admits a server connection from 127.0.0.5 (127.0.0.1 is always
+    // admitted): it answers with its version, or closes.
+    const auto admitted = [&] {
+      qrv::MemoryByteStream request;
+      qrv::WriteServerConnectionRequest(request);
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      ::inet_pton(AF_INET, "127.0.0.5", &address.sin_addr);
+      bool answered = false;
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        std::uint8_t answer[4];
+        answered =
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd, request.Output().data(), request.Output().size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(request.Output().size()) &&
+            ::recv(fd, answer, sizeof answer, MSG_WAITALL) == static_cast<ssize_t>(sizeof answer);
+      }
+      ::close(fd);
+      return answered;
+    };
+    QVERIFY(admitted());
+
+    qrv::gui::CallbackOptionsPage page(*console.guiLanguage, console.core->Options());
+    page.filterStored = [&] { module.ApplyStoredFilter(); };
+    page.Load(console.core->Options());
+    page.editFilter = [&](bool) {  // the filter dialog: 127.0.0.5 on the black list, OK
+      return console.core->Options().WriteOption(qrv::kOptCallbackBlackList,
+                                                 qrv::OptionValue(std::string("127.0.0.5")));
+    };
+    page.EditButton()->click();
+    QVERIFY(!admitted());
   }
 
   void TheRangeDialogRefusesWhatTheFilterCannotUse() {

@@ -1,6 +1,6 @@
 // Pictures of the main window in each list style with a 200-entry address book, written into
-// the build tree for a person to look at (they are not compared with anything). Run once at
-// the normal scale and once with QT_SCALE_FACTOR=2.
+// the build tree for a person to look at (they are not compared with anything). Not a test:
+// `make screenshots` runs it once at the normal scale and once with QT_SCALE_FACTOR=2.
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>

@@ -8,8 +8,8 @@
 
 #include "callback_fixture.h"
 #include "core/base/error.h"
+#include "core/session/command_messages.h"
 #include "core/session/command_processor.h"
-#include "core/session/command_requests.h"
 #include "core/session/logon_service.h"
 #include "core/session/server_route.h"
 #include "core/tools/task_items.h"
@@ -99,7 +99,7 @@ TEST_F(CallbackEndToEndTest, EverySessionKindRunsThroughTheRelay) {
   TCommandProcessor processor(main_, CommandEnvironment{Route()});
   std::optional<CommandOutcome> outcome;
   ASSERT_TRUE(
-      processor.Send(h, ProcessListRequest(), [&](const CommandOutcome& o) { outcome = o; }));
+      processor.Send(h, WriteProcessListRequest(), [&](const CommandOutcome& o) { outcome = o; }));
   ASSERT_TRUE(main_.RunUntil([&] { return outcome.has_value(); }, kPatience));
   ASSERT_TRUE(outcome->reply);
   EXPECT_EQ(ReadProcessList(outcome->reply->payload, codePage_).size(), 5u);
@@ -195,6 +195,28 @@ TEST_F(CallbackEndToEndTest, AnUnknownServerIsAcceptedOnlyByTheOperator) {
     EXPECT_EQ(created->Settings()->PeerHost, "127.0.0.1");
   }
   EXPECT_EQ(book_.Size(), 1u);
+}
+
+// Every announcement waiting for the operator holds a thread: beyond the limit they are closed
+// at once, without a question, until a decision frees a place.
+TEST_F(CallbackEndToEndTest, AtMostALimitOfCallbacksWaitForADecision) {
+  std::vector<std::unique_ptr<TcpStream>> waiting;
+  std::vector<std::shared_ptr<CallbackRequest>> questions;
+  for (int i = 0; i < CallbackListener::kMaxWaitingDecisions; ++i) {
+    waiting.push_back(Control("{W" + std::to_string(i) + "}"));
+    questions.push_back(NextQuestion());
+    ASSERT_TRUE(questions.back());
+  }
+  auto refused = Control("{W refused}");
+  EXPECT_TRUE(ClosedWithoutAnswer(*refused));
+  EXPECT_EQ(QuestionsAsked(), 0u);
+
+  listener_->Requests().Reject(questions.front());
+  EXPECT_TRUE(ClosedWithoutAnswer(*waiting.front()));
+  auto next = Control("{W next}");
+  const auto question = NextQuestion();
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->Announcement().internalId, "{W next}");
 }
 
 TEST_F(CallbackEndToEndTest, TheFilterDecidesWhoMayConnectBack) {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/session/command_messages.h"
 #include "core/session/command_processor.h"
-#include "core/session/command_requests.h"
 #include "core/session/session_codes.h"
 #include "core/session/upgrade_thread.h"
 #include "core/tools/task_items.h"
@@ -94,7 +94,7 @@ TEST_F(CommandChannelTest, ManyRequestsAtOnceAllReachTheirSubscribers) {
   const auto alive = Processor().Subscribe(5, nullptr, [&](const CommandReply&) { ++keepAlives; });
   constexpr std::size_t kEach = 24;
   for (std::size_t i = 0; i < kEach; ++i) {
-    for (const auto& request : {ProcessListRequest(), KeepAliveRequest()}) {
+    for (const auto& request : {WriteProcessListRequest(), WriteKeepAliveRequest()}) {
       ASSERT_TRUE(Processor().Send(record_, request, [&](const CommandOutcome& outcome) {
         ++ended;
         failed += outcome.error ? 1 : 0;
@@ -111,11 +111,11 @@ TEST_F(CommandChannelTest, ManyRequestsAtOnceAllReachTheirSubscribers) {
 
 TEST_F(CommandChannelTest, RequestsWithoutAnswerAndTheirEffects) {
   StartServer();
-  const CommandOutcome shutdown = RunOne(ShutdownRequest(ShutdownKind::kRestart));
+  const CommandOutcome shutdown = RunOne(WriteShutdownRequest(ShutdownKind::kRestart));
   EXPECT_FALSE(shutdown.error);
   EXPECT_FALSE(shutdown.dataExists) << "the server answers -1";
 
-  const CommandOutcome killed = RunOne(KillProcessRequest(2480));
+  const CommandOutcome killed = RunOne(WriteKillProcessRequest(2480));
   ASSERT_TRUE(killed.reply);
   const auto processes = ReadProcessList(killed.reply->payload, codePage_);
   EXPECT_TRUE(std::none_of(processes.begin(), processes.end(),
@@ -127,7 +127,7 @@ TEST_F(CommandChannelTest, AFailedRequestChecksTheRecord) {
   StartServer();
   record_->Edit(
       [&](ConnectionSettings& settings) { settings.FPort = 1; });  // nothing listens there
-  const CommandOutcome refused = RunOne(KeepAliveRequest());
+  const CommandOutcome refused = RunOne(WriteKeepAliveRequest());
   EXPECT_TRUE(refused.error);
   EXPECT_EQ(refused.errorKind, ErrorKind::kConnectionFailed);
   EXPECT_EQ(statusChecks_, 1);
@@ -135,7 +135,7 @@ TEST_F(CommandChannelTest, AFailedRequestChecksTheRecord) {
   // A logoff while the request was made: the revoked key fails the request.
   record_->Edit([&](ConnectionSettings& settings) { settings.FPort = server_->Port(); });
   key_->Revoke();
-  const CommandOutcome revoked = RunOne(KeepAliveRequest());
+  const CommandOutcome revoked = RunOne(WriteKeepAliveRequest());
   EXPECT_TRUE(revoked.error);
   EXPECT_EQ(revoked.errorKind, ErrorKind::kCryptoError);
   EXPECT_EQ(statusChecks_, 2);
@@ -145,14 +145,14 @@ TEST_F(CommandChannelTest, StopEndsRequestsThatWaitAndReportsNothing) {
   StartServer({"session-code:stall:30000"});
   bool ended = false;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(Processor().Send(record_, KeepAliveRequest(),
+    ASSERT_TRUE(Processor().Send(record_, WriteKeepAliveRequest(),
                                  [&](const CommandOutcome&) { ended = true; }));
   }
   Processor().Stop();
   EXPECT_EQ(Processor().RunningCount(), 0u);
   mainThread_.Drain();
   EXPECT_FALSE(ended);
-  EXPECT_FALSE(Processor().Send(record_, KeepAliveRequest()));
+  EXPECT_FALSE(Processor().Send(record_, WriteKeepAliveRequest()));
 }
 
 TEST_F(CommandChannelTest, AnUpgradeStoresItsFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <new>
 
 #include "core/base/error.h"
 #include "core/platform/tcp_socket.h"
@@ -13,6 +14,8 @@
 #include "core/wire/memory_byte_stream.h"
 #include "core/wire/tcp_stream.h"
 #include "core/wire/wire_units.h"
+#include "server/backend/server_backend.h"
+#include "server/logon_registry.h"
 #include "server/peer_server.h"
 #include "server/screen/shared_desktop.h"
 #include "server/server_options.h"
@@ -95,6 +98,86 @@ TEST(ServerPeerTest, InjectsGarbageAfterThePrologue) {
   client.Connect(server.Host(), server.Port());
   WriteRoutePrologue(client, {RouteCode::kDirect, "", {}}, kCodePage);
   EXPECT_EQ(ReceiveInteger(client), 0x7FFFFFFF);
+}
+
+// A session whose handler fails with something other than the project's own error (here the
+// failed allocation a huge announced block could cause) ends that connection only: the server
+// goes on serving the next one.
+TEST(ServerPeerTest, AFailureOtherThanItsOwnEndsOnlyThatConnection) {
+  class ThrowingHandler : public server::ISessionHandler {
+   public:
+    std::string Serve(server::SessionContext&) override { throw std::bad_alloc(); }
+  };
+  server::ServerOptions options;
+  options.listenPort = 0;
+  server::PeerServer server(options, server::MakeBackend(options));
+  server.Register(static_cast<std::int32_t>(SessionCode::kTelnet),
+                  std::make_unique<ThrowingHandler>());
+  server.Start();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TcpStream client;
+    client.Connect("127.0.0.1", server.Port());
+    WriteRoutePrologue(client, {RouteCode::kDirect, "", {}}, kCodePage);
+    SendInteger(client, static_cast<std::int32_t>(SessionCode::kTelnet));
+    EXPECT_EQ(ErrorKindOf([&] { ReceiveInteger(client); }), ErrorKind::kConnectionClosed);
+  }
+  server.Stop();
+}
+
+// Connections beyond the limit are closed at once; those within it are served, and a place
+// that comes free is taken again.
+TEST(ServerPeerTest, ServesAtMostTheConnectionLimitAtOnce) {
+  test::ServerProcess server({"--max-connections", "2", "--fault", "prologue:garbage"});
+  const auto served = [&](TcpStream& client) {
+    WriteRoutePrologue(client, {RouteCode::kDirect, "", {}}, kCodePage);
+    return ReceiveInteger(client) == 0x7FFFFFFF;  // the injected garbage: this one was served
+  };
+  // Two connections that have not sent their prologue hold both places.
+  auto first = std::make_unique<TcpStream>();
+  first->Connect(server.Host(), server.Port());
+  TcpStream second;
+  second.Connect(server.Host(), server.Port());
+  TcpStream third;
+  third.Connect(server.Host(), server.Port());
+  EXPECT_EQ(ErrorKindOf([&] { served(third); }), ErrorKind::kConnectionClosed);
+  EXPECT_TRUE(served(*first));
+  first.reset();
+  // The first one's thread ends when its connection does; until the server has noticed, a new
+  // connection may still be refused.
+  bool servedAgain = false;
+  for (int attempt = 0; attempt < 1000 && !servedAgain; ++attempt) {
+    TcpStream next;
+    next.Connect(server.Host(), server.Port());
+    try {
+      servedAgain = served(next);
+    } catch (const Error&) {
+    }
+  }
+  EXPECT_TRUE(servedAgain);
+  EXPECT_TRUE(served(second));
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(LogonRegistryTest, ForgetsTheLogonBoundLongestAgoBeyondItsLimit) {
+  server::LogonRegistry registry(3);
+  std::map<std::string, SessionKeyHandle> keys;
+  for (const char* id : {"a", "b", "c"}) {
+    keys[id] = TestKey();
+    registry.Bind(id, keys[id]);
+  }
+  // Binding "a" again makes it the newest; a new ID then pushes out "b".
+  const SessionKeyHandle newA = TestKey();
+  registry.Bind("a", newA);
+  EXPECT_TRUE(keys["a"]->IsRevoked());
+  keys["d"] = TestKey();
+  registry.Bind("d", keys["d"]);
+  EXPECT_EQ(registry.Find("b"), nullptr);
+  EXPECT_TRUE(keys["b"]->IsRevoked());
+  EXPECT_EQ(registry.Find("a"), newA);
+  EXPECT_EQ(registry.Find("c"), keys["c"]);
+  EXPECT_EQ(registry.Find("d"), keys["d"]);
+  EXPECT_FALSE(keys["c"]->IsRevoked());
 }
 
 TEST(ServerPeerTest, RefusesToListenBeyondLoopbackUnlessAllowed) {

@@ -13,7 +13,7 @@
 
 #include "core/addressbook/address_book_format.h"
 #include "core/session/auth_thread.h"
-#include "core/session/command_codes.h"
+#include "core/session/command_messages.h"
 #include "core/session/command_processor.h"
 #include "core/session/server_route.h"
 #include "server/backend/synthetic_backend.h"

@@ -9,7 +9,7 @@
 #include "cli/control/cli_command_channel.h"
 #include "cli/control/control_commands.h"
 #include "core/platform/user_identity.h"
-#include "core/session/command_requests.h"
+#include "core/session/command_messages.h"
 
 namespace qrv::cli {
 namespace {
@@ -49,7 +49,7 @@ class ExecCommand final : public Command {
       throw UsageError("PROGRAM is blank");
     }
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
-    channel.Run(RunProgramRequest(program, parsed.Has("--hidden"), 0));
+    channel.Run(WriteRunProgramRequest(program, parsed.Has("--hidden"), 0));
     ReportSent(context, "exec", "The server was asked to run \"" + Printable(program) + "\".");
     return ExitStatus::kDone;
   }
@@ -76,7 +76,7 @@ class ShutdownCommand final : public Command {
     const auto kind = kKinds.find(parsed.Positionals()[1]);
     if (kind == kKinds.end()) throw UsageError("the kind is restart, poweroff, switchoff or lock");
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
-    channel.Run(ShutdownRequest(kind->second));
+    channel.Run(WriteShutdownRequest(kind->second));
     ReportSent(context, "shutdown", "The server was asked to " + kind->first + ".");
     return ExitStatus::kDone;
   }
@@ -119,7 +119,7 @@ class MessageCommand final : public Command {
     const std::string sender = parsed.Value("--from").value_or(
         MessageSender(platform::LocalUserName(), platform::LocalComputerName()));
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
-    channel.Run(TextMessageRequest(MessageLines(text), sender));
+    channel.Run(WriteTextMessageRequest(MessageLines(text), sender));
     ReportSent(context, "message", "The message was sent.");
     return ExitStatus::kDone;
   }
@@ -137,7 +137,7 @@ class KeepAliveCommand final : public Command {
     const CommandArguments parsed(arguments, kPlainOptions);
     parsed.ExpectPositionals(1, "ENTRY");
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
-    channel.Ask(KeepAliveRequest(), ToInt(CommandCode::kKeepAlive));
+    channel.Ask(WriteKeepAliveRequest(), ToInt(CommandCode::kKeepAlive));
     if (context.Json()) {
       context.PrintJson(
           JsonValue::Object().Set("keepalive", JsonValue::Object().Set("alive", true)));

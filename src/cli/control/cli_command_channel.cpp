@@ -9,7 +9,7 @@
 #include "cli/entry_resolver.h"
 #include "core/addressbook/connection_manager.h"
 #include "core/addressbook/options_store.h"
-#include "core/session/command_codes.h"
+#include "core/session/command_messages.h"
 
 namespace qrv::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/screen/clipboard_data.h"
 #include "core/screen/monitor_info.h"
 #include "core/screen/thumbnail_reply.h"
-#include "core/session/command_requests.h"
+#include "core/session/command_messages.h"
 #include "core/wire/text_encoding.h"
 
 namespace qrv::cli {
@@ -102,7 +102,7 @@ class ClipboardCommand final : public Command {
       }
     }
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
-    channel.Run(ClipboardSetRequest(kind, std::move(data)));
+    channel.Run(WriteClipboardSetRequest(kind, std::move(data)));
     if (context.Json()) {
       context.PrintJson(JsonValue::Object().Set(
           "clipboard", JsonValue::Object().Set("sent", true).Set("kind", kind)));
@@ -115,7 +115,8 @@ class ClipboardCommand final : public Command {
  private:
   ExitStatus Get(CliContext& context, const CommandArguments& parsed) {
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
-    const CommandReply reply = channel.Ask(ClipboardGetRequest(), ToInt(CommandCode::kClipboard));
+    const CommandReply reply =
+        channel.Ask(WriteClipboardGetRequest(), ToInt(CommandCode::kClipboard));
     const std::string kind = reply.items.empty() ? std::string() : reply.items[0];
     const auto content = DecodeClipboard(kind, reply.payload);
     if (!content) {
@@ -164,7 +165,7 @@ class MonitorsCommand final : public Command {
     parsed.ExpectPositionals(1, "ENTRY");
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
     const CommandReply reply =
-        channel.Ask(MonitorListRequest(kCliWindowHandle), ToInt(CommandCode::kMonitorList));
+        channel.Ask(WriteMonitorListRequest(kCliWindowHandle), ToInt(CommandCode::kMonitorList));
     if (reply.items.empty() || reply.items[0] != std::to_string(kCliWindowHandle)) {
       throw CliError(ExitStatus::kFailed, "the server's monitor list names another window");
     }
@@ -226,7 +227,7 @@ class ThumbnailCommand final : public Command {
     }
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
     const CommandReply reply =
-        channel.Ask(ThumbnailRequest(size, false), ToInt(CommandCode::kThumbnail));
+        channel.Ask(WriteThumbnailRequest(size, false), ToInt(CommandCode::kThumbnail));
     const auto thumbnail = ReadThumbnailReply(reply.items, reply.payload);
     if (!thumbnail)
       throw CliError(ExitStatus::kFailed, "the server's picture is not a bitmap file");

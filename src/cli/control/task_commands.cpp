@@ -8,7 +8,7 @@
 #include "cli/cli_error.h"
 #include "cli/control/cli_command_channel.h"
 #include "cli/control/control_commands.h"
-#include "core/session/command_requests.h"
+#include "core/session/command_messages.h"
 #include "core/tools/task_items.h"
 
 namespace qrv::cli {
@@ -151,13 +151,13 @@ class ListCommand final : public Command {
     CommandRequest request;
     switch (kind_.code) {
       case CommandCode::kWindowList:
-        request = WindowListRequest();
+        request = WriteWindowListRequest();
         break;
       case CommandCode::kServiceList:
-        request = ServiceListRequest();
+        request = WriteServiceListRequest();
         break;
       default:
-        request = ProcessListRequest();
+        request = WriteProcessListRequest();
     }
     const CommandReply reply = channel.Ask(request, ToInt(kind_.code));
     const TaskLists lists = ReadLists(reply, channel.CodePage());
@@ -203,7 +203,7 @@ class KillCommand final : public Command {
     const std::uint32_t pid = ParseId(parsed.Positionals()[1], "PID");
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
     const CommandReply reply =
-        channel.Ask(KillProcessRequest(pid), ToInt(CommandCode::kProcessList));
+        channel.Ask(WriteKillProcessRequest(pid), ToInt(CommandCode::kProcessList));
     const auto processes = ReadLists(reply, channel.CodePage()).processes;
     if (std::any_of(processes.begin(), processes.end(),
                     [pid](const TProcessInfo& process) { return process.FProcessId == pid; })) {
@@ -231,7 +231,7 @@ class CloseWindowCommand final : public Command {
     const std::uint32_t handle = ParseId(parsed.Positionals()[1], "HANDLE");
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
     const CommandReply reply =
-        channel.Ask(CloseWindowRequest(handle), ToInt(CommandCode::kWindowList));
+        channel.Ask(WriteCloseWindowRequest(handle), ToInt(CommandCode::kWindowList));
     const auto windows = ReadLists(reply, channel.CodePage()).windows;
     if (std::any_of(windows.begin(), windows.end(),
                     [handle](const TWindowInfo& window) { return window.FHandle == handle; })) {
@@ -266,7 +266,7 @@ class ServiceCommand final : public Command {
     const bool start = verb == "start";
     CliCommandChannel channel(context, parsed, parsed.Positionals()[0]);
     const CommandReply reply =
-        channel.Ask(ControlServiceRequest(name, start), ToInt(CommandCode::kServiceList));
+        channel.Ask(WriteControlServiceRequest(name, start), ToInt(CommandCode::kServiceList));
     const auto services = ReadLists(reply, channel.CodePage()).services;
     const auto found =
         std::find_if(services.begin(), services.end(),

@@ -8,6 +8,7 @@
 #include "core/addressbook/xml_file.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
+#include "core/platform/file_lock.h"
 #include "core/platform/file_system.h"
 #include "core/platform/local_clock.h"
 
@@ -85,6 +86,10 @@ bool OptionsStore::WriteOption(int number, const OptionValue& value) {
   std::lock_guard lock(mutex_);
   try {
     platform::EnsureFolderExists(dataFolder_);
+    // Another program (a second console, the command-line client) may change another option
+    // meanwhile: the whole read, change and write happens under the file lock, so neither
+    // write loses the other's option.
+    const platform::FileLock fileLock(LockFilePath());
     pugi::xml_document document;
     const XmlLoadResult loaded = LoadXmlFile(FilePath(), document);
     switch (loaded.status) {

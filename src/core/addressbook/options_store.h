@@ -37,6 +37,8 @@ class OptionsStore {
 
   const std::filesystem::path& DataFolder() const noexcept { return dataFolder_; }
   std::filesystem::path FilePath() const { return dataFolder_ / kFileName; }
+  // The lock file every program takes while it changes the options file.
+  std::filesystem::path LockFilePath() const { return dataFolder_ / "config_3.xml.lock"; }
 
   // The option's default in its own type (option 24: today minus 50 days); nullopt for a
   // number without a name.

@@ -37,16 +37,4 @@ inline std::uint32_t LoadLittleEndian32(const std::uint8_t* in) noexcept {
          (std::uint32_t{in[3]} << 24);
 }
 
-inline void StoreLittleEndian64(std::uint8_t* out, std::uint64_t value) noexcept {
-  for (int i = 0; i < 8; ++i)
-    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-inline std::uint64_t LoadLittleEndian64(const std::uint8_t* in) noexcept {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i)
-    value = (value << 8) | in[i];
-  return value;
-}
-
 }  // namespace qrv

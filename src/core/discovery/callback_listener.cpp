@@ -115,20 +115,10 @@ void CallbackListener::StopCallback() {
 }
 
 void CallbackListener::AcceptLoop() {
-  while (!closing_) {
-    platform::TcpSocket socket;
-    try {
-      socket = listener_->Accept(kNoTimeout);
-    } catch (const Error& error) {
-      if (error.Kind() == ErrorKind::kCancelled) return;
-      Log(LogLevel::kWarning, std::string("callback listener: accept failed: ") + error.what());
-      continue;
-    }
-    if (closing_) return;
-    connections_.Start(std::make_unique<TcpStream>(std::move(socket)), [this](TcpStream& stream) {
-      ServeConnection(stream, stream.PeerAddress());
-    });
-  }
+  ServeAccepted(
+      *listener_, connections_, closing_,
+      [this](TcpStream& stream) { ServeConnection(stream, stream.PeerAddress()); },
+      [this](const std::string& line) { Log(LogLevel::kWarning, "callback listener: " + line); });
 }
 
 void CallbackListener::ServeConnection(TcpStream& stream, const std::string& peerAddress) {
@@ -157,6 +147,9 @@ void CallbackListener::ServeConnection(TcpStream& stream, const std::string& pee
     }
   } catch (const Error& error) {
     if (!closing_) Log(LogLevel::kInfo, "callback listener: " + peer + ": " + error.what());
+  } catch (const std::exception& error) {
+    // Anything else ends this connection only, never the console.
+    Log(LogLevel::kWarning, "callback listener: " + peer + ": " + error.what());
   }
 }
 
@@ -181,6 +174,17 @@ void CallbackListener::ServeControl(TcpStream& stream, const std::string& peerAd
   const CallbackAnnouncementMessage message = ReadAnnouncement(stream);
   const CallbackAnnouncement announcement{peerAddress, message.internalId, message.lines};
 
+  if (waitingDecisions_.fetch_add(1) >= kMaxWaitingDecisions) {
+    --waitingDecisions_;
+    Log(LogLevel::kWarning, "callback listener: refused " + peerAddress + ": " +
+                                std::to_string(kMaxWaitingDecisions) +
+                                " callbacks are already waiting for a decision");
+    return;
+  }
+  struct DecisionSlot {
+    std::atomic<int>& waiting;
+    ~DecisionSlot() { --waiting; }
+  } slot{waitingDecisions_};
   Decision decision;
   auto decided = std::async(std::launch::async, [&] { return Decide(announcement, decision); });
   std::shared_ptr<TQRVConnection> entry;

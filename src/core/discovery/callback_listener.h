@@ -63,6 +63,10 @@ struct CallbackListenerOptions {
 
 class CallbackListener {
  public:
+  // Each announcement waiting for a decision holds a thread and perhaps a request window for
+  // the operator; announcements beyond this many are refused (closed) and logged.
+  static constexpr int kMaxWaitingDecisions = 32;
+
   CallbackListener(CallbackListenerOptions options, ICallbackBook& book, ICallbackNotices& notices);
   ~CallbackListener();  // stops
 
@@ -121,6 +125,7 @@ class CallbackListener {
   std::unique_ptr<platform::TcpListener> listener_;
   std::thread acceptThread_;
   std::atomic<bool> listening_{false};
+  std::atomic<int> waitingDecisions_{0};
   std::atomic<bool> closing_{false};  // FModuleClosed, and set while stopping
   ServedConnections connections_;
 

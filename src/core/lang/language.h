@@ -49,7 +49,6 @@ class Language {
   std::string CurrentName() const;
   std::shared_ptr<const IniDocument> CurrentDocument() const;
 
-  const std::filesystem::path& LanguageFolderPath() const { return languageFolder_; }
   TLngFilesManager& Files() { return files_; }
 
  private:

@@ -19,6 +19,11 @@ namespace qrv::platform {
 
 // Turns a host name into numeric addresses. Numeric addresses never reach a resolver, so
 // tests that inject one can be sure nothing leaves the machine.
+//
+// A look-up may block for as long as the system's resolver takes. Connect and ResolveWithin
+// therefore run it on a thread of its own and stop waiting for it at their deadline or when
+// cancelled; that thread finishes the look-up on its own and drops the answer, so a resolver
+// must outlive every look-up it was given (the system's lives as long as the program).
 class IHostResolver {
  public:
   virtual ~IHostResolver() = default;
@@ -29,6 +34,13 @@ class IHostResolver {
 // The system's resolver (getaddrinfo).
 const IHostResolver& SystemResolver();
 
+class Cancellation;
+
+// The resolver's answer for a host name, waiting at most `timeout` and no longer than until
+// `cancel` (may be null) is raised. Throws Error: kTimeout, kCancelled.
+std::vector<std::string> ResolveWithin(const IHostResolver& resolver, const std::string& host,
+                                       Timeout timeout, const Cancellation* cancel);
+
 class TcpSocket {
  public:
   TcpSocket();
@@ -38,8 +50,9 @@ class TcpSocket {
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // Connects to host:port, trying each resolved address in turn within one overall timeout.
-  // Nagle's algorithm is switched off. Throws Error: kConnectionFailed, kTimeout, kCancelled.
+  // Connects to host:port, trying each resolved address in turn within one overall timeout,
+  // which the name look-up counts against too; Abort ends the look-up's wait as well. Nagle's
+  // algorithm is switched off. Throws Error: kConnectionFailed, kTimeout, kCancelled.
   void Connect(const std::string& host, std::uint16_t port, Timeout timeout,
                const IHostResolver& resolver = SystemResolver());
 

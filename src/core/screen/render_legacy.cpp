@@ -3,32 +3,23 @@
 // update blocks it sends.
 #include "core/base/error.h"
 #include "core/base/log.h"
+#include "core/screen/legacy_screen_messages.h"
 #include "core/screen/render_error.h"
 #include "core/screen/render_thread.h"
 #include "core/wire/block_cipher.h"
-#include "core/wire/packed_block.h"
 #include "core/wire/wire_units.h"
 
 namespace qrv {
-namespace {
-
-// What the server asks at the start of a cycle; anything else announces an update.
-constexpr std::int32_t kLegacyInputRequest = 1;
-constexpr std::int32_t kLegacyPauseQuery = 2;
-
-}  // namespace
 
 int TRenderThread::NegotiateLegacy() {
   try {
-    const std::int32_t width = ReceiveInteger(FidClient);
-    const std::int32_t height = ReceiveInteger(FidClient);
-    if (!ApplyServerSize(width, height)) return kRenderUnableToConnect;
+    const LegacyServerSize size = ReceiveLegacyServerSize(FidClient);
+    if (!ApplyServerSize(size.width, size.height)) return kRenderUnableToConnect;
     RenderSettings sent = settings_;
     sent.flags &= ~kFlagVideoOverlay;
-    for (const std::int32_t value : LegacyNegotiation(sent))
-      SendInteger(FidClient, value);
-    const std::int32_t overlay = ReceiveInteger(FidClient);
-    SetServerFlags(overlay != 0 ? (sent.flags | kFlagVideoOverlay) : sent.flags);
+    SendLegacySettings(FidClient, LegacyNegotiation(sent));
+    const bool overlay = ReceiveLegacyOverlayOffer(FidClient);
+    SetServerFlags(overlay ? (sent.flags | kFlagVideoOverlay) : sent.flags);
   } catch (const std::exception& error) {
     Log(LogLevel::kInfo, std::string("screen session: negotiation failed: ") + error.what());
     return kRenderUnableToConnect;
@@ -52,29 +43,20 @@ void TRenderThread::RunLegacy(std::stop_token stop) {
   ByteBuffer block;
   try {
     while (!stop.stop_requested()) {
-      SendInteger(FidClient, cursorRequest);
-      const std::int32_t request = ReceiveInteger(FidClient);
-      if (request == kLegacyInputRequest) {
+      SendLegacyCycle(FidClient, cursorRequest);
+      const std::int32_t poll = ReceiveLegacyPoll(FidClient);
+      if (poll == kLegacyPollInput) {
+        // A key that no longer encrypts (logged off) ends the session rather than leave the
+        // server waiting for an answer that never comes.
         const std::vector<std::uint8_t> events = FRender.TakeEvents();
-        if (events.empty()) {
-          SendInteger(FidClient, 0);
-        } else {
-          // A key that no longer encrypts (logged off) ends the session rather than leave
-          // the server waiting for an answer that never comes.
-          PackBlock(FSecretKey, events, block);
-          SendBlock(FidClient, block);
-          eventBlocks_.fetch_add(1);
-        }
-      } else if (request == kLegacyPauseQuery) {
-        if (FPaused.load()) {
-          SendInteger(FidClient, 0);
-          ReceiveInteger(FidClient);  // the server's go-on; its value means nothing
-        } else {
-          SendInteger(FidClient, 1);
-        }
+        SendLegacyEvents(FidClient, FSecretKey, events);
+        if (!events.empty()) eventBlocks_.fetch_add(1);
+      } else if (poll == kLegacyPollPause) {
+        const bool paused = FPaused.load();
+        SendLegacyPauseState(FidClient, paused);
+        if (paused) ReceiveLegacyPauseOver(FidClient);
       } else {
-        block.Clear();
-        ReceiveBlock(FidClient, block, maxBlock);
+        ReceiveLegacyUpdate(FidClient, block, maxBlock);
         const std::size_t size = block.Size();
         if (!DecryptBlock(FSecretKey, block)) throw Error(ErrorKind::kCryptoError, "update block");
         context.connectionFlags = sessionFlags_;
@@ -92,7 +74,7 @@ void TRenderThread::RunLegacy(std::stop_token stop) {
     }
   }
   try {
-    SendInteger(FidClient, 0);
+    SendLegacyCycle(FidClient, kLegacyEndOfSession);
   } catch (const std::exception&) {
     // Gone already.
   }

@@ -3,7 +3,7 @@
 
 #include "core/base/error.h"
 #include "core/screen/bitmap_file.h"
-#include "core/session/command_codes.h"
+#include "core/session/command_messages.h"
 
 namespace qrv {
 
@@ -11,7 +11,7 @@ std::optional<ThumbnailReply> ReadThumbnailReply(const std::vector<std::string>&
                                                  std::span<const std::uint8_t> payload) {
   ThumbnailReply reply;
   reply.avatar = items.size() >= 2 && items[1] == kThumbnailAvatar;
-  reply.overlayAvailable = reply.avatar && items[0] == "1";
+  reply.overlayAvailable = reply.avatar && items[0] == kOverlayOffered;
   BitmapLimits limits;
   limits.maxWidth = kMaxThumbnailSide;
   limits.maxHeight = kMaxThumbnailSide;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "core/addressbook/connection.h"
 #include "core/base/error.h"
 #include "core/screen/bitmap_file.h"
 #include "core/screen/render_error.h"
@@ -34,17 +33,6 @@ bool UsesRecordRect(UpdateRecordType type) {
 }
 
 }  // namespace
-
-UpdateContext UpdateContextOf(const TQRVConnection& connection, std::stop_token stop) {
-  UpdateContext context;
-  const std::shared_ptr<const ConnectionSettings> settings = connection.Settings();
-  context.connectionFlags = settings->Flags();
-  context.fullControl = connection.FullControl;
-  context.localCursorMode = settings->FLocalCursorMode;
-  context.remoteCursorMode = settings->FRemoteCursorMode;
-  context.stop = std::move(stop);
-  return context;
-}
 
 UpdateDecoder::UpdateDecoder(TRender& render, int serverWidth, int serverHeight,
                              std::uint8_t colorFormat, DecoderOptions options)

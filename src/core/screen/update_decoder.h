@@ -15,8 +15,6 @@
 
 namespace qrv {
 
-class TQRVConnection;
-
 // What the decoder reads from the connection record for one block.
 struct UpdateContext {
   std::uint32_t connectionFlags = 0;  // FFlags: a picture carrying others reports a change
@@ -25,10 +23,6 @@ struct UpdateContext {
   int remoteCursorMode = 0;           // FRemoteCursorMode: 0 in view-only mode, 1 always, 2 never
   std::stop_token stop;               // set when the decoding thread is told to end
 };
-
-// The record's fields as they stand; the caller reads them where it may (the thread that
-// edits the record, or under whatever guards it).
-UpdateContext UpdateContextOf(const TQRVConnection& connection, std::stop_token stop = {});
 
 // The two indications a block leaves for the caller, which then calls
 // TriggerChangeResolution, and sets the connection's flags to `flags` and calls

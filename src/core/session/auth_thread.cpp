@@ -48,6 +48,7 @@ TAuthThread::~TAuthThread() {
 
 void TAuthThread::Stop() noexcept {
   stopped_.store(true);
+  pingCancel_.Cancel();
   stream_.Stop();
 }
 
@@ -61,8 +62,9 @@ void TAuthThread::Run() noexcept {
   try {
     if (!record.FUseCallbackConnect) {
       const std::string host = record.Settings()->PeerHost;
-      FPinged = environment_.ping ? environment_.ping(host)
-                                  : PingHost(host, *environment_.route.resolver);
+      FPinged = environment_.ping
+                    ? environment_.ping(host)
+                    : PingHost(host, *environment_.route.resolver, kPingTimeout, &pingCancel_);
     }
     if (stopped_) {
       Fail(ErrorKind::kCancelled, "stopped");
@@ -109,8 +111,8 @@ void TAuthThread::Converse(IByteStream& stream, const SessionSnapshot& snapshot)
   if (LogedOn && heldKey) FCipher = heldKey->Cipher();
   if (!FNeedLogon || LogedOn) return;
 
-  std::string mac = ReceiveLine(stream);
-  if (!mac.empty()) record.SetMAC(std::move(mac));
+  if (std::optional<std::string> mac = MacFromServerLine(ReceiveLine(stream)))
+    record.SetMAC(std::move(*mac));
   FSecurityLevel = ReceiveInteger(stream);
   const std::optional<SessionCipher> cipher = CipherForSecurityLevel(FSecurityLevel);
   FWeakRefused = environment_.refuseWeakEncryption && cipher && IsWeakCipher(*cipher);

@@ -12,6 +12,7 @@
 
 #include "core/addressbook/connection.h"
 #include "core/base/error.h"
+#include "core/platform/cancellation.h"
 #include "core/session/logon_environment.h"
 #include "core/wire/byte_stream.h"
 #include "core/wire/tcp_stream.h"
@@ -40,7 +41,8 @@ class TAuthThread {
   // Error when the stream fails. This overload takes its own snapshot of the record.
   void Converse(IByteStream& stream);
 
-  // Any thread: ends a blocked connect or read at once (the attempt then fails, cancelled).
+  // Any thread: ends the ping, a name look-up, a blocked connect or read at once (the attempt
+  // then fails, cancelled).
   void Stop() noexcept;
   bool Stopped() const noexcept { return stopped_.load(); }
 
@@ -87,6 +89,7 @@ class TAuthThread {
 
   const LogonEnvironment& environment_;
   TcpStream stream_;
+  platform::Cancellation pingCancel_;  // raised by Stop: ends the ping's look-up and wait
   std::atomic<bool> stopped_{false};
 };
 

@@ -2,9 +2,11 @@
 #include "core/session/reachability.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "core/addressbook/connection.h"
+#include "core/base/error.h"
 #include "core/platform/icmp_echo.h"
 #include "core/platform/neighbour_table.h"
 #include "core/platform/udp_socket.h"
@@ -38,15 +40,19 @@ int HexValue(char c) {
   return -1;
 }
 
+std::vector<std::string> OnlyIpv4(std::vector<std::string> resolved) {
+  std::vector<std::string> addresses;
+  for (std::string& address : resolved) {
+    if (IsIpv4(address)) addresses.push_back(std::move(address));
+  }
+  return addresses;
+}
+
 std::vector<std::string> Ipv4Addresses(const std::string& name,
                                        const platform::IHostResolver& resolver) {
   const std::string trimmed = Trim(name);
   if (IsIpv4(trimmed)) return {trimmed};
-  std::vector<std::string> addresses;
-  for (std::string& address : resolver.Resolve(trimmed)) {
-    if (IsIpv4(address)) addresses.push_back(std::move(address));
-  }
-  return addresses;
+  return OnlyIpv4(resolver.Resolve(trimmed));
 }
 
 }  // namespace
@@ -56,10 +62,26 @@ std::string ResolveHost(const std::string& name, const platform::IHostResolver& 
   return addresses.empty() ? Trim(name) : addresses.back();
 }
 
-bool PingHost(const std::string& host, const platform::IHostResolver& resolver, Timeout timeout) {
-  const std::vector<std::string> addresses = Ipv4Addresses(host, resolver);
+bool PingHost(const std::string& host, const platform::IHostResolver& resolver, Timeout timeout,
+              const platform::Cancellation* cancel) {
+  // The look-up and the echo share the timeout.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const std::string trimmed = Trim(host);
+  std::vector<std::string> addresses;
+  if (IsIpv4(trimmed)) {
+    addresses.push_back(trimmed);
+  } else {
+    try {
+      addresses = OnlyIpv4(platform::ResolveWithin(resolver, trimmed, timeout, cancel));
+    } catch (const Error&) {
+      return false;  // not found in time, or cancelled
+    }
+  }
   if (addresses.empty()) return false;  // the unresolved name's 0.0.0.0 never answers
-  return platform::SendIcmpEcho(addresses.front(), timeout);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  return platform::SendIcmpEcho(addresses.front(), left, cancel);
 }
 
 std::string LookupMac(const std::string& host, const platform::IHostResolver& resolver) {
@@ -74,6 +96,26 @@ std::string LookupMac(const std::string& host, const platform::IHostResolver& re
     text.push_back(kDigits[byte & 0x0F]);
   }
   return text;
+}
+
+std::optional<std::string> MacFromServerLine(std::string_view line) {
+  const std::string text = Trim(std::string(line));
+  const auto hex = [](char c) { return HexValue(c) >= 0; };
+  if (text.size() == 12) {
+    if (!std::all_of(text.begin(), text.end(), hex)) return std::nullopt;
+    return text;
+  }
+  if (text.size() != 17 || (text[2] != '-' && text[2] != ':')) return std::nullopt;
+  std::string digits;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i % 3 == 2) {
+      if (text[i] != text[2]) return std::nullopt;
+    } else {
+      if (!hex(text[i])) return std::nullopt;
+      digits += text[i];
+    }
+  }
+  return digits;
 }
 
 std::optional<std::array<std::uint8_t, kMagicPacketSize>> BuildMagicPacket(const std::string& mac) {

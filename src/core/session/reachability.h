@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/timeout.h"
 #include "core/platform/tcp_socket.h"
@@ -25,16 +26,23 @@ struct MagicPacketDestination {
 std::string ResolveHost(const std::string& name,
                         const platform::IHostResolver& resolver = platform::SystemResolver());
 
-// True when the computer answered one ICMP echo within the timeout. A name that does not
-// resolve, or ICMP being unavailable, gives false, never an error.
+// True when the computer answered one ICMP echo within the timeout, which the name look-up
+// counts against too. A name that does not resolve, ICMP being unavailable, or `cancel`
+// (may be null) raised meanwhile gives false at once, never an error.
 bool PingHost(const std::string& host,
               const platform::IHostResolver& resolver = platform::SystemResolver(),
-              Timeout timeout = kPingTimeout);
+              Timeout timeout = kPingTimeout, const platform::Cancellation* cancel = nullptr);
 
 // The MAC address of the host from the system's neighbour table, as 12 upper-case hex digits
 // without separators; empty when the table has none.
 std::string LookupMac(const std::string& host,
                       const platform::IHostResolver& resolver = platform::SystemResolver());
+
+// The MAC address a server sends in its logon answer, as it is kept in FMAC: twelve
+// hexadecimal digits as sent, or six pairs separated by "-" or ":" without the separators
+// (blanks around it trimmed). Anything else (empty included) is no MAC address: nothing from
+// the server but an address goes into the entry.
+std::optional<std::string> MacFromServerLine(std::string_view line);
 
 inline constexpr std::size_t kMagicPacketSize = 102;
 

@@ -3,21 +3,11 @@
 
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/session/command_message.h"
+#include "core/session/command_messages.h"
 #include "core/session/session_codes.h"
-#include "core/wire/packed_block.h"
 #include "core/wire/wire_units.h"
 
 namespace qrv {
-namespace {
-
-// The integer that stands where a reply's data would: the server has nothing to say.
-constexpr std::int32_t kNoReply = -1;
-// A packed reply is never longer than the largest reply it inflates to, plus the slack of
-// deflate's stored blocks and the cipher's padding.
-constexpr std::size_t kMaxReplyBlock = kMaxCommandMessage + 64 * 1024;
-
-}  // namespace
 
 TSendThread::TSendThread(ConnectionPtr AConnection, std::vector<std::uint8_t> AData, int APort,
                          const RouteEnvironment& route)
@@ -103,18 +93,10 @@ void TSendThread::Converse(IByteStream& stream) {
   bDataExists = false;
   SendInteger(stream, static_cast<std::int32_t>(SessionCode::kCommandChannel));
   SendLine(stream, FConnectionID);
-  ByteBuffer block;
-  PackBlock(FSessionKey, FSendingData, block);
-  SendBlock(stream, block);
-  // The server sends zeros while it prepares the answer.
-  while (ReceiveInteger(stream) == 0)
-    Pause();
-  if (ReceiveInteger(stream) != kNoReply) {
-    block.Clear();
-    ReceiveBlock(stream, block, kMaxReplyBlock);
-    ReceivedData.Clear();
-    UnpackBlock(FSessionKey, block, ReceivedData, kMaxCommandMessage);
-    ReceivedData.Rewind();
+  SendCommandRequest(stream, FSessionKey, FSendingData);
+  std::optional<ByteBuffer> reply = ReceiveCommandReply(stream, FSessionKey, [this] { Pause(); });
+  if (reply) {
+    ReceivedData = std::move(*reply);
     bDataExists = true;
   }
   bError = false;

@@ -8,19 +8,11 @@
 #include "core/base/error.h"
 #include "core/base/log.h"
 #include "core/session/session_codes.h"
-#include "core/wire/block_cipher.h"
+#include "core/session/upgrade_messages.h"
 #include "core/wire/wire_units.h"
 
 namespace qrv {
 namespace {
-
-// The server's answer to session code 7 when it serves upgrades.
-constexpr std::int32_t kUpgradeAccepted = 1;
-// Before each file, and the end mark after the last.
-constexpr std::int32_t kNextFile = 1;
-constexpr std::int32_t kNoMoreFiles = 0;
-// A server file is sent whole as one block, which a block may not exceed.
-constexpr std::uintmax_t kMaxUpgradeFile = kMaxBlockLength;
 
 // The file's bytes; nullopt when it cannot be read (no longer there) or is too large.
 std::optional<ByteBuffer> ReadWholeFile(const std::string& path) {
@@ -87,36 +79,32 @@ void TUpgradeThread::Run() noexcept {
 void TUpgradeThread::Converse(IByteStream& stream, const SessionKeyHandle& key,
                               const std::string& connectionId) {
   SendInteger(stream, static_cast<std::int32_t>(SessionCode::kServerUpgrade));
-  if (ReceiveInteger(stream) != kUpgradeAccepted) {
+  if (!ReceiveUpgradeAcceptance(stream)) {
     FWrongProtocol = true;
     return;
   }
   SendLine(stream, connectionId);
-  SendInteger(stream, FAction);
+  SendUpgradeAction(stream, FAction);
   const auto action = static_cast<UpgradeAction>(FAction);
   if (action == UpgradeAction::kInstall || action == UpgradeAction::kUninstall) {
     for (const std::string& path : FFileList) {
       std::optional<ByteBuffer> content = ReadWholeFile(path);
-      ByteBuffer name;
-      const std::string fileName = std::filesystem::path(path).filename().string();
       if (!content) {
         FErrorText = "cannot read " + path;
         return;  // no end mark: the server sees the session end
       }
-      if (!EncryptAnsiText(key, fileName, route_.codePage, name) || !EncryptBlock(key, *content)) {
+      const std::string fileName = std::filesystem::path(path).filename().string();
+      if (!SendUpgradeFile(stream, key, fileName, *content, route_.codePage)) {
         FErrorText = "the session key cannot encrypt";
         return;
       }
-      SendInteger(stream, kNextFile);
-      SendBlock(stream, name);
-      SendBlock(stream, *content);
-      ReceiveInteger(stream);  // the acknowledgement; its value is not examined
+      ReceiveUpgradeFileStored(stream);  // the acknowledgement; its value is not examined
       ++FFilesSent;
     }
-    SendInteger(stream, kNoMoreFiles);
+    SendUpgradeFilesEnd(stream);
     FConnectionError = false;
   } else if (action == UpgradeAction::kStop) {
-    if (ReceiveInteger(stream) == 0) FConnectionError = false;
+    if (ReceiveUpgradeStopped(stream)) FConnectionError = false;
   }
   // Starting the server exchanges nothing more; the error flag stays as it is.
 }

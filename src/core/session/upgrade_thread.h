@@ -14,13 +14,12 @@
 #include "core/addressbook/connection.h"
 #include "core/base/error.h"
 #include "core/session/server_route.h"
+#include "core/session/upgrade_messages.h"
 #include "core/wire/byte_stream.h"
 #include "core/wire/main_thread.h"
 #include "core/wire/tcp_stream.h"
 
 namespace qrv {
-
-enum class UpgradeAction : int { kInstall = 0, kUninstall = 1, kStart = 2, kStop = 3 };
 
 // Threads as TSendThread: the owner starts it and may Stop it; the results are read after
 // it has ended, in the termination handler the worker posts to the main thread.

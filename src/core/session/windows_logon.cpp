@@ -27,10 +27,9 @@ WindowsLogonResult RunWindowsLogon(IByteStream& stream, const SessionKeyHandle& 
     if (step.status == platform::NtlmStatus::kFailed) {
       return {false, "the Windows logon failed: " + step.error};
     }
-    // The server waits for a token after every round, the last one included: a round
-    // without one would leave it waiting for nothing.
-    if (step.token.empty()) return {false, "the Windows logon produced no token to send"};
-    if (!SendNtlmToken(stream, key, step.token)) {
+    // A round without a token sends nothing: the exchange goes on with the server's next
+    // token, or ends with its answer when this side is complete.
+    if (!step.token.empty() && !SendNtlmToken(stream, key, step.token)) {
       return {false, "an NTLM token could not be encrypted"};
     }
     if (step.status == platform::NtlmStatus::kComplete) return {true, {}};

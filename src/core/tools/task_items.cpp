@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/session/command_message.h"
+#include "core/session/command_messages.h"
 #include "core/wire/delimited_text.h"
 
 namespace qrv {
@@ -152,20 +153,9 @@ std::vector<std::string> TServiceInfo::SaveInfo() const {
 }
 
 TaskListPage TaskListPageOf(std::string_view firstItem) noexcept {
-  if (firstItem == "window") return TaskListPage::kWindows;
-  if (firstItem == "service") return TaskListPage::kServices;
+  if (firstItem == kWindowListName) return TaskListPage::kWindows;
+  if (firstItem == kServiceListName) return TaskListPage::kServices;
   return TaskListPage::kProcesses;
-}
-
-std::string_view TaskListName(TaskListPage page) noexcept {
-  switch (page) {
-    case TaskListPage::kWindows:
-      return "window";
-    case TaskListPage::kServices:
-      return "service";
-    default:
-      return "process";
-  }
 }
 
 std::string_view ServiceStateKey(std::uint32_t state) noexcept {

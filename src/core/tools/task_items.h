@@ -65,9 +65,9 @@ class TServiceInfo {
 
 // The task-manager page a reply fills: its first line names the list.
 enum class TaskListPage : int { kProcesses = 0, kWindows = 1, kServices = 2 };
-// "process", "window" or "service"; any other text means the processes.
+// kProcessListName, kWindowListName or kServiceListName (command_messages.h); any other
+// text means the processes.
 TaskListPage TaskListPageOf(std::string_view firstItem) noexcept;
-std::string_view TaskListName(TaskListPage page) noexcept;
 
 // A decimal number as the item fields hold it (blanks around it allowed, a leading "-" for
 // values that wrap to the upper half); nullopt when it does not parse or leaves 32 bits.

@@ -1,19 +1,31 @@
-// Connections served on threads of their own.
+// Connections served on threads of their own, and the accept loop that feeds them.
 #include "core/wire/served_connections.h"
 
+#include <chrono>
+
+#include "core/base/error.h"
+
 namespace qrv {
+
+namespace {
+
+// How long an accept loop waits after a failed accept before it tries again: long enough not
+// to spin while no descriptor is free, short enough that a stop is never held up noticeably.
+constexpr auto kAcceptErrorPause = std::chrono::milliseconds(100);
+
+}  // namespace
 
 ServedConnections::~ServedConnections() {
   StopAll();
 }
 
-bool ServedConnections::Start(std::unique_ptr<TcpStream> stream,
-                              std::function<void(TcpStream&)> serve) {
+ServedConnections::Started ServedConnections::Start(std::unique_ptr<TcpStream> stream,
+                                                    std::function<void(TcpStream&)> serve) {
   std::scoped_lock lock(mutex_);
   ReapFinished();
-  if (stopped_) {
+  if (stopped_ || connections_.size() >= limit_) {
     stream->Close();
-    return false;
+    return stopped_ ? Started::kStopped : Started::kAtLimit;
   }
   Connection& connection = connections_.emplace_back();
   connection.stream = std::move(stream);
@@ -22,7 +34,7 @@ bool ServedConnections::Start(std::unique_ptr<TcpStream> stream,
     connection.stream->Stop();
     connection.finished = true;
   });
-  return true;
+  return Started::kYes;
 }
 
 void ServedConnections::StopAll() {
@@ -51,6 +63,27 @@ void ServedConnections::ReapFinished() {
     } else {
       ++it;
     }
+  }
+}
+
+void ServeAccepted(platform::TcpListener& listener, ServedConnections& connections,
+                   const std::atomic<bool>& stopping, const std::function<void(TcpStream&)>& serve,
+                   const std::function<void(const std::string&)>& log) {
+  while (!stopping) {
+    platform::TcpSocket socket;
+    try {
+      socket = listener.Accept(kNoTimeout);
+    } catch (const Error& error) {
+      if (error.Kind() == ErrorKind::kCancelled) return;
+      log(std::string("accept failed: ") + error.what());
+      std::this_thread::sleep_for(kAcceptErrorPause);
+      continue;
+    }
+    if (stopping) return;
+    auto stream = std::make_unique<TcpStream>(std::move(socket));
+    const std::string peer = stream->PeerAddress();
+    if (connections.Start(std::move(stream), serve) == ServedConnections::Started::kAtLimit)
+      log(peer + " refused: too many connections at once");
   }
 }
 

@@ -2,7 +2,7 @@
 #include "gui/app/command_channel_requests.h"
 
 #include "core/screen/thumbnail_reply.h"
-#include "core/session/command_requests.h"
+#include "core/session/command_messages.h"
 
 namespace qrv::gui {
 
@@ -19,7 +19,7 @@ void CommandChannelRequests::SendKeepAlive(const ConnectionPtr& record,
                                            std::function<void()> onFailed) {
   // The processor resets IdleCount with every keep-alive reply and starts the status check
   // after a failed request.
-  processor_.Send(record, KeepAliveRequest(),
+  processor_.Send(record, WriteKeepAliveRequest(),
                   [onAnswer = std::move(onAnswer),
                    onFailed = std::move(onFailed)](const CommandOutcome& outcome) {
                     if (outcome.error) {
@@ -34,7 +34,7 @@ void CommandChannelRequests::RequestThumbnail(const ConnectionPtr& record, int s
                                               std::function<void(const QImage&)> onPicture,
                                               std::function<void()> onFailed) {
   processor_.Send(
-      record, ThumbnailRequest(size, true),
+      record, WriteThumbnailRequest(size, true),
       [size, onPicture = std::move(onPicture),
        onFailed = std::move(onFailed)](const CommandOutcome& outcome) {
         if (outcome.error) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/base/log.h"
-#include "core/session/command_codes.h"
+#include "core/session/command_messages.h"
 #include "core/startup/password_file.h"
 #include "gui/app/console_core.h"
 #include "gui/app/main_window.h"
@@ -131,7 +131,8 @@ CommandLineRunner::Outcome CommandLineRunner::RunMode(const Pending& pending) {
   }
   if (line.actionCode == kActionRemoteExecute && line.fileName) {
     core_.Commands().SendCommand(static_cast<std::int32_t>(CommandCode::kRunProgram),
-                                 pending.record, *line.fileName, line.hidden ? "hide" : "show");
+                                 pending.record, *line.fileName,
+                                 line.hidden ? kRunHidden : kRunShown);
     return Outcome::kCommandSent;
   }
   // Every other mode, and the shutdown and remote-execute windows, open as from the window.

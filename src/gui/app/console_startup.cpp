@@ -193,9 +193,10 @@ void ConsoleStartup::StartCallbackListener() {
   TfmMain* window = window_.get();
   TdmCallback* callback = callback_.get();
   MainWindowShell* shell = window->Shell();
-  shell->addOptionsPages = [this](TfmOptions& dialog) {
-    dialog.AddPage(new CallbackOptionsPage(*guiLanguage_, core_->Options(), &dialog),
-                   QStringLiteral("Callback"));
+  shell->addOptionsPages = [this, callback](TfmOptions& dialog) {
+    auto* page = new CallbackOptionsPage(*guiLanguage_, core_->Options(), &dialog);
+    page->filterStored = [callback] { callback->ApplyStoredFilter(); };
+    dialog.AddPage(page, QStringLiteral("Callback"));
   };
   shell->optionsApplied = [callback](const OptionsChanges& changes) {
     if (changes.addedPages) callback->Restart();

@@ -66,6 +66,10 @@ bool TdmCallback::Restart() {
   return true;
 }
 
+void TdmCallback::ApplyStoredFilter() {
+  listener_->SetFilter(CallbackListenerOptionsFrom(core_.Options()).filter);
+}
+
 void TdmCallback::StopCallback() {
   // The decisions of open request windows end with the listener.
   for (const auto& window : windows_) {

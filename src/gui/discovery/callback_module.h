@@ -34,6 +34,9 @@ class TdmCallback final : public QObject, public ICallbackBook, public ICallback
   // StartCallback when optUseCallback is set, StopCallback otherwise. Starting warns with
   // "dm_callback_port_already_use" and returns false when the port cannot be bound.
   bool Restart();
+  // Gives the running listener the filter as the options store holds it now (its lists
+  // are stored by the filter dialog's OK, its type by the options dialog's).
+  void ApplyStoredFilter();
   void StopCallback();
   CallbackListener& Listener() { return *listener_; }
 

@@ -48,6 +48,7 @@ CallbackOptionsPage::CallbackOptionsPage(GuiLanguage& language, OptionsStore& op
     if (editFilter(denyEveryone_->isChecked())) {
       listsEdited_ = true;
       ShowList();
+      if (filterStored) filterStored();
     }
   });
 }

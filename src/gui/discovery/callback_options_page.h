@@ -31,6 +31,9 @@ class CallbackOptionsPage final : public OptionsPage {
   // Opens the filter dialog on the list the permission type shows; returns whether it was
   // confirmed. Replaceable so a test need not drive a modal dialog.
   std::function<bool(bool whiteList)> editFilter;
+  // Called once the filter dialog has stored its lists: the running listener takes them at
+  // once, whether or not the options dialog is confirmed afterwards.
+  std::function<void()> filterStored;
 
   QCheckBox* AllowCallback() const { return allow_; }
   QSpinBox* Port() const { return port_; }

@@ -1,5 +1,5 @@
 // The server side of the command channel (session code 2): one packed request, zeros while
-// the answer is made, then the packed reply or -1.
+// the answer is made, then the packed reply or -1 (see core/session/command_messages.h).
 #pragma once
 
 #include <optional>

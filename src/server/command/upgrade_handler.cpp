@@ -2,65 +2,52 @@
 #include "server/command/upgrade_handler.h"
 
 #include "core/base/error.h"
-#include "core/wire/block_cipher.h"
-#include "core/wire/text_encoding.h"
+#include "core/session/upgrade_messages.h"
 #include "core/wire/wire_units.h"
 
 namespace qrv::server {
-namespace {
-
-constexpr std::int32_t kAccepted = 1;
-constexpr std::int32_t kRefused = 0;
-constexpr std::int32_t kNextFile = 1;
-// A file name is short; the cipher adds at most a block of padding.
-constexpr std::size_t kMaxNameBlock = 4096;
-constexpr std::int32_t kStored = 1;
-constexpr std::int32_t kNotStored = 0;
-constexpr std::int32_t kStopped = 0;
-
-}  // namespace
 
 std::string UpgradeHandler::Serve(SessionContext& context) {
   ICommandBackend* backend = context.backend.Commands();
   if (backend == nullptr || context.options.upgradeFolder.empty()) {
-    SendInteger(context.stream, kRefused);
+    SendUpgradeAcceptance(context.stream, false);
     return "upgrade: not served here, refused";
   }
-  SendInteger(context.stream, kAccepted);
+  SendUpgradeAcceptance(context.stream, true);
   const std::string connectionId = ReceiveLine(context.stream);
   const SessionKeyHandle key = context.logons.Find(connectionId);
   if (!key) return "upgrade: not logged on, closed";
-  const std::int32_t action = ReceiveInteger(context.stream);
-  if (action < 0 || action > 3)
-    return "upgrade: unknown action " + std::to_string(action) + ", closed";
+  const std::int32_t number = ReceiveUpgradeAction(context.stream);
+  const std::optional<UpgradeAction> action = UpgradeActionOf(number);
+  if (!action) return "upgrade: unknown action " + std::to_string(number) + ", closed";
   // Recorded first: a start is not answered, so this is the only trace the console leaves.
-  backend->RecordUpgradeAction(action);
-  switch (action) {
-    case 0:
-    case 1: {
+  backend->RecordUpgradeAction(number);
+  switch (*action) {
+    case UpgradeAction::kInstall:
+    case UpgradeAction::kUninstall: {
       std::size_t files = 0;
-      while (ReceiveInteger(context.stream) == kNextFile) {
-        ByteBuffer name;
-        ReceiveBlock(context.stream, name, kMaxNameBlock);
-        ByteBuffer content;
-        ReceiveBlock(context.stream, content, kMaxBlockLength);
-        if (!DecryptBlock(key, name) || !DecryptBlock(key, content)) {
+      for (;;) {
+        std::optional<UpgradeFile> file;
+        try {
+          file = ReceiveUpgradeFile(context.stream, key, context.codePage);
+        } catch (const Error& error) {
+          if (error.Kind() != ErrorKind::kCryptoError) throw;
           return "upgrade: a file does not decrypt, closed";
         }
-        const std::string fileName = ReadAnsiText(name.Bytes(), context.codePage);
-        const std::vector<std::uint8_t> data(content.Bytes().begin(), content.Bytes().end());
-        const bool stored = backend->StoreUpgradeFile(fileName, data);
-        SendInteger(context.stream, stored ? kStored : kNotStored);
+        if (!file) break;
+        const bool stored = backend->StoreUpgradeFile(file->name, file->content);
+        SendUpgradeFileStored(context.stream, stored);
         if (stored) ++files;
       }
-      return "upgrade " + std::to_string(action) + ": " + std::to_string(files) + " files stored";
+      return "upgrade " + std::to_string(number) + ": " + std::to_string(files) + " files stored";
     }
-    case 2:
+    case UpgradeAction::kStart:
       return "upgrade: start";
-    default:
-      SendInteger(context.stream, kStopped);
-      return "upgrade: stop";
+    case UpgradeAction::kStop:
+      break;
   }
+  SendUpgradeStopped(context.stream);
+  return "upgrade: stop";
 }
 
 }  // namespace qrv::server

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/base/error.h"
+#include "core/screen/legacy_screen_messages.h"
 #include "core/screen/render_io_threads.h"
 #include "core/wire/block_cipher.h"
 #include "core/wire/packed_block.h"
@@ -13,10 +14,6 @@
 namespace qrv::server {
 namespace {
 
-// What the legacy generation's server asks at the start of a cycle; 3 announces an update.
-constexpr std::int32_t kPollInput = 1;
-constexpr std::int32_t kPollPause = 2;
-constexpr std::int32_t kPollUpdate = 3;
 // How long a paused legacy console is kept waiting before the next cycle.
 constexpr std::chrono::milliseconds kPausedCycle{100};
 
@@ -229,12 +226,9 @@ void ScreenSession::ServeCurrent() {
 }
 
 void ScreenSession::ServeLegacy() {
-  SendInteger(context_.stream, desktop_.Width());
-  SendInteger(context_.stream, desktop_.Height());
-  std::array<std::int32_t, 6> asked{};
-  for (std::int32_t& value : asked)
-    value = ReceiveInteger(context_.stream);
-  SendInteger(context_.stream, context_.options.screenOverlay ? 1 : 0);
+  SendLegacyServerSize(context_.stream, {desktop_.Width(), desktop_.Height()});
+  const LegacySettings asked = ReceiveLegacySettings(context_.stream);
+  SendLegacyOverlayOffer(context_.stream, context_.options.screenOverlay);
   record_.Update([&](ScreenSessionState& s) {
     s.legacyIntegers = asked;
     s.negotiated = true;
@@ -251,11 +245,10 @@ void ScreenSession::ServeLegacy() {
   }
   const std::optional<std::uint64_t> cutAfter = context_.options.faults.CutScreenAfter();
   std::uint64_t sent = 0;
-  ByteBuffer packed;
   for (std::uint64_t cycle = 0;; ++cycle) {
-    const std::int32_t cursorRequest = ReceiveInteger(context_.stream);
+    const std::int32_t cursorRequest = ReceiveLegacyCycle(context_.stream);
     record_.Update([&](ScreenSessionState& s) { s.cursorRequests.push_back(cursorRequest); });
-    if (cursorRequest == 0) {
+    if (cursorRequest == kLegacyEndOfSession) {
       record_.Update([](ScreenSessionState& s) {
         s.messages.push_back(kRenderMsgEnd);
         s.endReceived = true;
@@ -269,20 +262,15 @@ void ScreenSession::ServeLegacy() {
     }
     const std::uint64_t phase = cycle % 3;
     if (phase == 0 || (phase == 2 && paused)) {
-      SendInteger(context_.stream, kPollInput);
-      const std::int32_t length = ReceiveInteger(context_.stream);
-      if (length < 0 || static_cast<std::size_t>(length) > kMaxEventBlock)
-        throw Error(ErrorKind::kProtocolError, "event block too long");
-      if (length > 0) {
-        packed.Clear();
-        packed.ResizeForOverwrite(static_cast<std::size_t>(length));
-        context_.stream.ReadExact({packed.Data(), packed.Size()});
+      SendLegacyPoll(context_.stream, kLegacyPollInput);
+      ByteBuffer packed = ReceiveLegacyEvents(context_.stream);
+      if (!packed.Empty()) {
         record_.Update([](ScreenSessionState& s) { s.messages.push_back(kRenderMsgEvents); });
         if (!ApplyEvents(packed)) throw Error(ErrorKind::kProtocolError, "events did not unpack");
       }
     } else if (phase == 1) {
-      SendInteger(context_.stream, kPollPause);
-      const bool nowPaused = ReceiveInteger(context_.stream) == 0;
+      SendLegacyPoll(context_.stream, kLegacyPollPause);
+      const bool nowPaused = ReceiveLegacyPauseState(context_.stream);
       if (nowPaused != paused) {
         std::scoped_lock lock(mutex_);
         paused_ = nowPaused;
@@ -293,11 +281,11 @@ void ScreenSession::ServeLegacy() {
       }
       if (nowPaused) {
         std::this_thread::sleep_for(kPausedCycle);
-        SendInteger(context_.stream, 0);
+        SendLegacyPauseOver(context_.stream);
       }
     } else {
-      SendInteger(context_.stream, kPollUpdate);
-      SendBlock(context_.stream, NextFrame());
+      SendLegacyPoll(context_.stream, kLegacyPollUpdate);
+      SendLegacyUpdate(context_.stream, NextFrame());
       if (cutAfter && ++sent >= *cutAfter)
         throw Error(ErrorKind::kConnectionClosed,
                     "fault injected after " + std::to_string(sent) + " frames");

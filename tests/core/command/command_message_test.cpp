@@ -1,10 +1,11 @@
-// Command requests and replies against bytes typed in from the layout: the length, the
-// UTF-16 list with its mark, the code as the last line, and the payload.
+// Command requests and replies against bytes typed in from the layout (the length, the
+// UTF-16 list with its mark, the code as the last line, and the payload), and what the server
+// peer's parsers take and refuse.
 #include "core/session/command_message.h"
 
 #include <gtest/gtest.h>
 
-#include "core/session/command_requests.h"
+#include "core/session/command_messages.h"
 #include "support/hex_bytes.h"
 
 namespace qrv {
@@ -13,10 +14,6 @@ namespace {
 using test::HexBytes;
 
 const platform::AnsiCodePage kCodePage;
-
-TEST(CommandMessageTest, KeepAliveIsTheLineFiveAlone) {
-  EXPECT_EQ(EncodeCommand(KeepAliveRequest()), HexBytes("08000000 FFFE 3500 0D000A00"));
-}
 
 TEST(CommandMessageTest, ArgumentLinesFollowTheLayout) {
   struct Case {
@@ -91,24 +88,106 @@ TEST(CommandMessageTest, RefusesWhatIsNotAMessage) {
     EXPECT_FALSE(DecodeCommand(HexBytes(bytes), kCodePage)) << bytes;
 }
 
-TEST(CommandMessageTest, RequestsOfTheWindows) {
-  EXPECT_EQ(CommandLines(ThumbnailRequest(96, true)),
-            (std::vector<std::string>{"96", "avatar", "6"}));
-  EXPECT_EQ(CommandLines(RunProgramRequest("  calc.exe ", true, 0)),
+// The writers' rules beyond the layout (the lines of each request against typed-in bytes are
+// in command_transcript_test.cpp).
+TEST(CommandMessagesTest, WritersTrimLeaveOutAndQuote) {
+  EXPECT_EQ(CommandLines(WriteRunProgramRequest("  calc.exe ", true, 0)),
             (std::vector<std::string>{"calc.exe", "hide", "8"}));
-  EXPECT_EQ(CommandLines(RunProgramRequest("calc.exe", false, 77)),
-            (std::vector<std::string>{"calc.exe", "show", "77", "8"}));
-  EXPECT_EQ(CommandLines(ControlServiceRequest("Spooler", false)),
+  EXPECT_EQ(CommandLines(WriteControlServiceRequest("Spooler", false)),
             (std::vector<std::string>{"stop", "Spooler", "11"}));
-  EXPECT_EQ(CommandLines(ShutdownRequest(ShutdownKind::kLock)),
-            (std::vector<std::string>{"3", "12"}));
-  EXPECT_EQ(CommandLines(BlankScreenRequest("")), (std::vector<std::string>{"14"}));
+  EXPECT_EQ(CommandLines(WriteBlankScreenRequest("")), (std::vector<std::string>{"14"}));
   // Two lines, one holding a comma: one comma-text line with that item quoted.
-  EXPECT_EQ(CommandLines(TextMessageRequest({"Hello, all", "bye"}, "ann (PC1)")),
+  EXPECT_EQ(CommandLines(WriteTextMessageRequest({"Hello, all", "bye"}, "ann (PC1)")),
             (std::vector<std::string>{"\"Hello, all\",bye", "ann (PC1)", "16"}));
   // An empty message still names its sender on the second line.
-  EXPECT_EQ(CommandLines(TextMessageRequest({}, "ann (PC1)")),
+  EXPECT_EQ(CommandLines(WriteTextMessageRequest({}, "ann (PC1)")),
             (std::vector<std::string>{"", "ann (PC1)", "16"}));
+}
+
+CommandMessage Message(std::int32_t code, std::vector<std::string> lines,
+                       std::vector<std::uint8_t> payload = {}) {
+  return {code, std::move(lines), std::move(payload)};
+}
+
+// What the server peer reads back from every request the writers make.
+TEST(CommandMessagesTest, ParsersReadWhatTheWritersWrite) {
+  const auto asMessage = [](const CommandRequest& request) {
+    const auto message = DecodeCommand(EncodeCommand(request), kCodePage);
+    EXPECT_TRUE(message);
+    return message.value_or(CommandMessage{});
+  };
+  const auto thumbnail = ParseThumbnailRequest(asMessage(WriteThumbnailRequest(96, false)));
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(thumbnail->width, 96);
+  EXPECT_EQ(thumbnail->kind, kThumbnailScreen);
+
+  const RunProgramArguments run =
+      ParseRunProgramRequest(asMessage(WriteRunProgramRequest("a b.exe", true, 0)));
+  EXPECT_EQ(run.path, "a b.exe");
+  EXPECT_EQ(run.showMode, kRunHidden);
+  EXPECT_EQ(run.windowHandle, "");
+
+  const auto closed = ParseTaskListRequest(asMessage(WriteCloseWindowRequest(0xFFFFFFFF)));
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->list, CommandCode::kWindowList);
+  EXPECT_EQ(closed->verb, TaskListVerb::kClose);
+  EXPECT_EQ(closed->id, 0xFFFFFFFFu);
+  const auto stopped = ParseTaskListRequest(asMessage(WriteControlServiceRequest("W32", false)));
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->verb, TaskListVerb::kStop);
+  EXPECT_EQ(stopped->serviceName, "W32");
+  const auto update = ParseTaskListRequest(asMessage(WriteServiceListRequest()));
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->list, CommandCode::kServiceList);
+  EXPECT_EQ(update->verb, TaskListVerb::kUpdate);
+
+  EXPECT_EQ(ParseShutdownRequest(asMessage(WriteShutdownRequest(ShutdownKind::kPowerOff))),
+            ShutdownKind::kPowerOff);
+  const auto set = ParseClipboardRequest(asMessage(WriteClipboardSetRequest("text", {1, 2, 3})));
+  ASSERT_TRUE(set);
+  EXPECT_TRUE(set->set);
+  EXPECT_EQ(set->kind, "text");
+  EXPECT_EQ(set->data, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ParseBlankScreenRequest(asMessage(WriteBlankScreenRequest("Away"))), "Away");
+  EXPECT_EQ(ParseMonitorListRequest(asMessage(WriteMonitorListRequest(4711))), "4711");
+  const TextMessageArguments text =
+      ParseTextMessageRequest(asMessage(WriteTextMessageRequest({"hi"}, "ann (PC1)")));
+  EXPECT_EQ(text.text, "hi");
+  EXPECT_EQ(text.sender, "ann (PC1)");
+}
+
+// Requests the server peer refuses: no console writes them, a hostile one may.
+TEST(CommandMessagesTest, ParsersRefuseWhatNoWriterMakes) {
+  struct Case {
+    const char* what;
+    CommandMessage message;
+  };
+  const Case taskLists[] = {
+      {"kill without an id", Message(9, {"kill"})},
+      {"kill with a letter in the id", Message(9, {"kill", "12a"})},
+      {"kill with a blank before the id", Message(9, {"kill", " 12"})},
+      {"kill with a plus sign", Message(9, {"kill", "+12"})},
+      {"kill with a negative id", Message(9, {"kill", "-1"})},
+      {"kill with an id beyond 32 bits", Message(9, {"kill", "4294967296"})},
+      {"close on the process list", Message(9, {"close", "12"})},
+      {"kill on the window list", Message(10, {"kill", "12"})},
+      {"start on the process list", Message(9, {"start", "x"})},
+      {"start without a service name", Message(11, {"start"})},
+      {"a verb in capitals", Message(9, {"Update"})},
+      {"no verb", Message(10, {})},
+      {"a code that is no task list", Message(13, {"update"})},
+  };
+  for (const Case& c : taskLists)
+    EXPECT_FALSE(ParseTaskListRequest(c.message)) << c.what;
+  EXPECT_FALSE(ParseThumbnailRequest(Message(6, {"96px", "avatar"})));
+  EXPECT_FALSE(ParseThumbnailRequest(Message(6, {})));
+  EXPECT_FALSE(ParseShutdownRequest(Message(12, {"4"})));
+  EXPECT_FALSE(ParseShutdownRequest(Message(12, {"-1"})));
+  EXPECT_FALSE(ParseShutdownRequest(Message(12, {"lock"})));
+  EXPECT_FALSE(ParseClipboardRequest(Message(13, {"put", "text"})));
+  EXPECT_FALSE(ParseClipboardRequest(Message(13, {})));
+  // "update" takes nothing after it: what follows is not looked at.
+  EXPECT_TRUE(ParseTaskListRequest(Message(9, {"update", "junk"})));
 }
 
 }  // namespace

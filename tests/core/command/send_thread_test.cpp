@@ -1,5 +1,6 @@
-// The send session on an in-memory stream: what the console writes (session code, the
-// connection ID line, the packed request) and how it reads the server's zeros, -1 and reply.
+// The send session on an in-memory stream: how it reads the server's zeros and reply in
+// pieces, and how it fails on broken or hostile answers (the whole exchange is checked
+// against typed-in bytes in command_transcript_test.cpp).
 #include "core/session/send_thread.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 #include "command_fixture.h"
 #include "core/base/error.h"
 #include "core/session/command_message.h"
-#include "core/session/command_requests.h"
+#include "core/session/command_messages.h"
 #include "core/wire/memory_byte_stream.h"
 #include "core/wire/wire_units.h"
 #include "support/error_kind.h"
@@ -32,26 +33,8 @@ class SendThreadTest : public ::testing::Test {
   RouteEnvironment route_{lookup_, codePage_};
 };
 
-TEST_F(SendThreadTest, SendsCodeIdAndThePackedRequest) {
-  auto thread = Thread(HexBytes("08000000 FFFE 3500 0D000A00"));
-  MemoryByteStream stream(Concat({Int(0), Int(0), Int(1), Int(-1)}));
-  thread->Converse(stream);
-  EXPECT_FALSE(thread->bError);
-  EXPECT_FALSE(thread->bDataExists) << "-1 stands for no reply";
-
-  MemoryByteStream written(stream.Output());
-  EXPECT_EQ(ReceiveInteger(written), 2);
-  EXPECT_EQ(ReceiveLine(written), test::kTestConnectionId);
-  ByteBuffer block, plain;
-  ReceiveBlock(written, block, 1024);
-  UnpackBlock(key_, block, plain, 1024);
-  EXPECT_EQ(std::vector<std::uint8_t>(plain.Bytes().begin(), plain.Bytes().end()),
-            HexBytes("08000000 FFFE 3500 0D000A00"));
-  EXPECT_EQ(written.UnreadInput(), 0u);
-}
-
 TEST_F(SendThreadTest, TakesThePackedReplyAfterTheZeros) {
-  auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+  auto thread = Thread(EncodeCommand(WriteKeepAliveRequest()));
   const auto reply = HexBytes("08000000 FFFE 3500 0D000A00");
   MemoryByteStream stream(Concat({Int(0), Int(7), Int(1), test::PackedBlock(key_, reply)}));
   stream.SetMaxChunk(3);
@@ -79,7 +62,7 @@ TEST_F(SendThreadTest, FailsOnBrokenOrHostileAnswers) {
       {"a negative block length", Concat({Int(1), Int(1), Int(-5)}), ErrorKind::kProtocolError},
   };
   for (const Case& c : cases) {
-    auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+    auto thread = Thread(EncodeCommand(WriteKeepAliveRequest()));
     MemoryByteStream stream(c.input);
     EXPECT_EQ(test::ErrorKindOf([&] { thread->Converse(stream); }), c.kind) << c.what;
     EXPECT_TRUE(thread->bError) << c.what;
@@ -90,7 +73,7 @@ TEST_F(SendThreadTest, FailsOnBrokenOrHostileAnswers) {
 TEST_F(SendThreadTest, AReplyThatInflatesBeyondTheLimitIsRefused) {
   // A few hundred kilobytes on the wire that would inflate to more than any reply may hold.
   const std::vector<std::uint8_t> bomb(kMaxCommandMessage + 1, 0);
-  auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+  auto thread = Thread(EncodeCommand(WriteKeepAliveRequest()));
   MemoryByteStream stream(Concat({Int(1), Int(1), test::PackedBlock(key_, bomb)}));
   EXPECT_EQ(test::ErrorKindOf([&] { thread->Converse(stream); }), ErrorKind::kProtocolError);
   EXPECT_TRUE(thread->bError);
@@ -98,7 +81,7 @@ TEST_F(SendThreadTest, AReplyThatInflatesBeyondTheLimitIsRefused) {
 }
 
 TEST_F(SendThreadTest, ARevokedKeyFailsBeforeAnythingIsSent) {
-  auto thread = Thread(EncodeCommand(KeepAliveRequest()));
+  auto thread = Thread(EncodeCommand(WriteKeepAliveRequest()));
   key_->Revoke();
   MemoryByteStream stream(Concat({Int(1), Int(-1)}));
   EXPECT_EQ(test::ErrorKindOf([&] { thread->Converse(stream); }), ErrorKind::kCryptoError);
@@ -114,7 +97,7 @@ TEST_F(SendThreadTest, AnEmptyRequestOrNoRouteEndsWithError) {
     settings.SetUseCascadeConnect(true);
     settings.FCascadeHost = "{no-such-entry}";
   });
-  auto unrouted = Thread(EncodeCommand(KeepAliveRequest()));
+  auto unrouted = Thread(EncodeCommand(WriteKeepAliveRequest()));
   unrouted->Run();
   EXPECT_TRUE(unrouted->bError);
   EXPECT_EQ(unrouted->FErrorKind, ErrorKind::kConnectionFailed);

@@ -1,5 +1,6 @@
-// The upgrade session on an in-memory stream, against the steps of each action: what the
-// console writes and which outcome flags the server's answers leave.
+// The upgrade session on an in-memory stream where the console stops early or the server
+// answers unlike the server peer (the whole exchange of each action is checked against
+// typed-in bytes in upgrade_transcript_test.cpp).
 #include "core/session/upgrade_thread.h"
 
 #include <gtest/gtest.h>
@@ -38,30 +39,6 @@ class UpgradeThreadTest : public ::testing::Test {
   RouteEnvironment route_{lookup_, codePage_};
 };
 
-TEST_F(UpgradeThreadTest, InstallSendsEachFileAndTheEndMark) {
-  const auto first = temp_.Write("dir/qrvserver.exe", "MZ-server");
-  const auto second = temp_.Write("dir/h\xC3\xA9lp.txt", "help");
-  auto thread = Thread({first.string(), second.string()}, UpgradeAction::kInstall);
-  MemoryByteStream stream(Concat({Int(1), Int(1), Int(0)}));  // accepted, two acknowledgements
-  thread->Converse(stream, key_, test::kTestConnectionId);
-  EXPECT_FALSE(thread->FConnectionError);
-  EXPECT_FALSE(thread->FWrongProtocol);
-  EXPECT_EQ(thread->FFilesSent, 2u);
-
-  MemoryByteStream written(stream.Output());
-  EXPECT_EQ(ReceiveInteger(written), 7);
-  EXPECT_EQ(ReceiveLine(written), test::kTestConnectionId);
-  EXPECT_EQ(ReceiveInteger(written), 0) << "the action";
-  EXPECT_EQ(ReceiveInteger(written), 1);
-  EXPECT_EQ(DecryptedBlock(written), "qrvserver.exe") << "the name without its folder";
-  EXPECT_EQ(DecryptedBlock(written), "MZ-server");
-  EXPECT_EQ(ReceiveInteger(written), 1);
-  EXPECT_EQ(DecryptedBlock(written), "h\xE9lp.txt") << "ANSI text";
-  EXPECT_EQ(DecryptedBlock(written), "help");
-  EXPECT_EQ(ReceiveInteger(written), 0) << "the end mark";
-  EXPECT_EQ(written.UnreadInput(), 0u);
-}
-
 TEST_F(UpgradeThreadTest, AMissingFileStopsWithoutTheEndMark) {
   const auto present = temp_.Write("a.bin", "A");
   auto thread =
@@ -81,32 +58,12 @@ TEST_F(UpgradeThreadTest, AMissingFileStopsWithoutTheEndMark) {
   EXPECT_EQ(written.UnreadInput(), 0u) << "nothing after the first file";
 }
 
-TEST_F(UpgradeThreadTest, StartStopAndARefusingServer) {
-  struct Case {
-    const char* what;
-    UpgradeAction action;
-    std::vector<std::uint8_t> input;
-    bool connectionError;
-    bool wrongProtocol;
-    std::size_t written;  // bytes the console writes
-  };
-  const std::size_t opening = 4 + std::string(test::kTestConnectionId).size() + 2 + 4;
-  const Case cases[] = {
-      {"stop, confirmed with 0", UpgradeAction::kStop, Concat({Int(1), Int(0)}), false, false,
-       opening},
-      {"stop, answered otherwise", UpgradeAction::kStop, Concat({Int(1), Int(5)}), true, false,
-       opening},
-      {"start exchanges nothing more", UpgradeAction::kStart, Int(1), true, false, opening},
-      {"a server that refuses code 7", UpgradeAction::kStop, Int(0), true, true, 4},
-  };
-  for (const Case& c : cases) {
-    auto thread = Thread({}, c.action);
-    MemoryByteStream stream(c.input);
-    thread->Converse(stream, key_, test::kTestConnectionId);
-    EXPECT_EQ(thread->FConnectionError, c.connectionError) << c.what;
-    EXPECT_EQ(thread->FWrongProtocol, c.wrongProtocol) << c.what;
-    EXPECT_EQ(stream.Output().size(), c.written) << c.what;
-  }
+TEST_F(UpgradeThreadTest, AStopAnsweredOtherwiseFails) {
+  auto thread = Thread({}, UpgradeAction::kStop);
+  MemoryByteStream stream(Concat({Int(1), Int(5)}));
+  thread->Converse(stream, key_, test::kTestConnectionId);
+  EXPECT_TRUE(thread->FConnectionError);
+  EXPECT_FALSE(thread->FWrongProtocol);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/platform/cancellation.h"
 #include "core/platform/icmp_echo.h"
 
 namespace qrv::platform {
@@ -54,7 +55,7 @@ bool CanSendIcmpEcho() {
   return raw.Get() >= 0;
 }
 
-bool SendIcmpEcho(const std::string& ipv4Address, Timeout timeout) {
+bool SendIcmpEcho(const std::string& ipv4Address, Timeout timeout, const Cancellation* cancel) {
   sockaddr_in target{};
   target.sin_family = AF_INET;
   if (::inet_pton(AF_INET, ipv4Address.c_str(), &target.sin_addr) != 1) return false;
@@ -92,10 +93,11 @@ bool SendIcmpEcho(const std::string& ipv4Address, Timeout timeout) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd poll{socket, POLLIN, 0};
-    const int ready = ::poll(&poll, 1, static_cast<int>(left.count()));
+    pollfd polls[2] = {{socket, POLLIN, 0},
+                       {cancel != nullptr ? cancel->WaitDescriptor() : -1, POLLIN, 0}};
+    const int ready = ::poll(polls, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready <= 0 || polls[1].revents != 0) return false;
     std::uint8_t reply[1500];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;

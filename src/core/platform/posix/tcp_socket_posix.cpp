@@ -12,12 +12,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/base/error.h"
+#include "core/platform/cancellation.h"
 #include "core/platform/tcp_socket.h"
 
 namespace qrv::platform {
@@ -137,7 +142,58 @@ struct WakePipe {
   }
 };
 
+// A name look-up running on a thread of its own. The thread holds the look-up alive, so
+// the waiter may give up and leave at any time.
+struct Lookup {
+  WakePipe done;  // written once the answer is in `addresses`
+  std::mutex mutex;
+  std::vector<std::string> addresses;  // guarded by mutex
+};
+
+// Waits for the resolver's answer until the deadline or until stopFd is readable. Throws
+// Error: kTimeout, kCancelled (with `cancelledText`), kConnectionFailed when no thread starts.
+std::vector<std::string> ResolveInBackground(const IHostResolver& resolver, const std::string& host,
+                                             std::optional<Clock::time_point> deadline, int stopFd,
+                                             const std::string& cancelledText) {
+  auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, &resolver, host] {
+      std::vector<std::string> addresses = resolver.Resolve(host);
+      {
+        std::scoped_lock lock(lookup->mutex);
+        lookup->addresses = std::move(addresses);
+      }
+      lookup->done.Wake();
+    }).detach();
+  } catch (const std::system_error& error) {
+    throw Error(ErrorKind::kConnectionFailed,
+                "cannot look up " + host + ": no thread for the look-up: " + error.what());
+  }
+  switch (WaitFor(lookup->done.readFd, POLLIN, stopFd, deadline)) {
+    case WaitResult::kReady:
+      break;
+    case WaitResult::kWoken:
+      throw Error(ErrorKind::kCancelled, cancelledText);
+    case WaitResult::kTimedOut:
+      throw Error(ErrorKind::kTimeout, "the name " + host + " was not found in time");
+  }
+  std::scoped_lock lock(lookup->mutex);
+  return lookup->addresses;
+}
+
 }  // namespace
+
+std::vector<std::string> ResolveWithin(const IHostResolver& resolver, const std::string& host,
+                                       Timeout timeout, const Cancellation* cancel) {
+  if (cancel != nullptr && cancel->IsCancelled())
+    throw Error(ErrorKind::kCancelled, "the look-up was cancelled");
+  // Without a cancellation, a pipe nobody writes to stands in for it.
+  std::optional<WakePipe> never;
+  if (cancel == nullptr) never.emplace();
+  return ResolveInBackground(resolver, host, DeadlineAfter(timeout),
+                             cancel != nullptr ? cancel->WaitDescriptor() : never->readFd,
+                             "the look-up was cancelled");
+}
 
 const IHostResolver& SystemResolver() {
   static const GetAddrInfoResolver resolver;
@@ -192,7 +248,9 @@ void TcpSocket::Connect(const std::string& host, std::uint16_t port, Timeout tim
   if (auto numeric = ParseNumeric(host, port)) {
     candidates.push_back(std::move(numeric));
   } else {
-    for (const std::string& address : resolver.Resolve(host)) {
+    const std::vector<std::string> addresses = ResolveInBackground(
+        resolver, host, deadline, state_->wake.readFd, "the connection was stopped");
+    for (const std::string& address : addresses) {
       if (auto parsed = ParseNumeric(address, port)) candidates.push_back(std::move(parsed));
     }
   }
