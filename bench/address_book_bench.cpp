@@ -47,19 +47,23 @@ void Populate(qrv::TQRVConnectionManager& manager) {
   for (int i = 0; i < kEntries; ++i) {
     auto record = manager.NewConnection();
     const int host = i + 1;
-    record->Caption = "Workstation " + std::to_string(host);
-    record->PeerHost = "127." + std::to_string((host >> 16) & 255) + "." +
-                       std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
-    record->FPort = 5650;
-    record->FParentGroupId = groupIds[static_cast<std::size_t>(i % kGroups)];
+    record->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.Caption = "Workstation " + std::to_string(host);
+      settings.PeerHost = "127." + std::to_string((host >> 16) & 255) + "." +
+                          std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
+      settings.FPort = 5650;
+      settings.FParentGroupId = groupIds[static_cast<std::size_t>(i % kGroups)];
+    });
     record->SetMAC("00155D0A" + std::to_string(1000 + i % 9000));
     if (i % 4 == 0) {
-      record->SavePassword = true;
+      record->Edit([&](qrv::ConnectionSettings& settings) { settings.SavePassword = true; });
       record->SetPassword("password " + std::to_string(i));
     }
     if (i % 10 == 0) {
-      record->FLoginList = "administrator,operator";
-      record->FBlankScreenList = {"Maintenance in progress", "Please wait"};
+      record->Edit([&](qrv::ConnectionSettings& settings) {
+        settings.FLoginList = "administrator,operator";
+        settings.FBlankScreenList = {"Maintenance in progress", "Please wait"};
+      });
     }
     manager.AddConnection(record);
   }

@@ -116,10 +116,12 @@ int main(int argc, char* argv[]) {
 
   auto entry = qrv::TQRVConnection::Create(nullptr);
   entry->FInternalID = kServerId;
-  entry->PeerHost = "127.0.0.1";
-  entry->FPort = server.Port();
+  entry->Edit([&](qrv::ConnectionSettings& settings) {
+    settings.PeerHost = "127.0.0.1";
+    settings.FPort = server.Port();
+  });
   entry->FConnectionID = "{BENCH}";
-  entry->FAllowCallback = true;
+  entry->Edit([&](qrv::ConnectionSettings& settings) { settings.FAllowCallback = true; });
   entry->SetSecretKey(Key());
   OneEntryBook book(entry);
 

@@ -38,8 +38,10 @@ void BM_CommandLoad(benchmark::State& state) {
   server.Start();
 
   auto record = qrv::TQRVConnection::Create(nullptr);
-  record->PeerHost = "127.0.0.1";
-  record->FPort = server.Port();
+  record->Edit([&](qrv::ConnectionSettings& settings) {
+    settings.PeerHost = "127.0.0.1";
+    settings.FPort = server.Port();
+  });
   record->FConnectionID = kConnectionId;
   record->SetSecretKey(key);
 

@@ -100,8 +100,10 @@ Limits MeasureLimits(const std::vector<std::uint8_t>& data) {
 class Console {
  public:
   explicit Console(std::uint16_t port) {
-    connection_->PeerHost = "127.0.0.1";
-    connection_->FPort = port;
+    connection_->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.PeerHost = "127.0.0.1";
+      settings.FPort = port;
+    });
     connection_->FConnectionID = "{BENCH}";
     connection_->SetSecretKey(Key());
   }

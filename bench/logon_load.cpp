@@ -83,9 +83,11 @@ int main(int argc, char** argv) {
   std::vector<qrv::ConnectionPtr> entries;
   for (int i = 0; i < logons; ++i) {
     auto entry = qrv::TQRVConnection::Create(nullptr);
-    entry->Caption = "load " + std::to_string(i);
-    entry->PeerHost = "127.0.0.1";
-    entry->FPort = port;
+    entry->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.Caption = "load " + std::to_string(i);
+      settings.PeerHost = "127.0.0.1";
+      settings.FPort = port;
+    });
     entry->SetServices(&service);
     entries.push_back(std::move(entry));
   }

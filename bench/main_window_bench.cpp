@@ -46,12 +46,14 @@ const ScratchFolder& DataFolder(std::vector<std::string>* groupIds = nullptr) {
     }
     for (int i = 0; i < kEntries; ++i) {
       auto record = book.NewConnection();
-      record->Caption = "PC-" + std::to_string(i + 1);
-      record->PeerHost = "127." + std::to_string(i / 65536 % 256) + "." +
-                         std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
-      record->FPort = 5650;
-      if (i >= kTopLevelEntries)
-        record->FParentGroupId = ids[static_cast<std::size_t>(i % kGroups)];
+      record->Edit([&](qrv::ConnectionSettings& settings) {
+        settings.Caption = "PC-" + std::to_string(i + 1);
+        settings.PeerHost = "127." + std::to_string(i / 65536 % 256) + "." +
+                            std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
+        settings.FPort = 5650;
+        if (i >= kTopLevelEntries)
+          settings.FParentGroupId = ids[static_cast<std::size_t>(i % kGroups)];
+      });
       book.AddConnection(record);
     }
     (void)book.SaveConnections();

@@ -64,19 +64,23 @@ struct WindowLoopback {
                      std::make_unique<server::ScreenHandler>(sessions));
     server->Logons().Bind(kConnectionId, key);
     server->Start();
-    connection->Caption = "bench";
-    connection->PeerHost = "127.0.0.1";
-    connection->FPort = server->Port();
+    connection->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.Caption = "bench";
+      settings.PeerHost = "127.0.0.1";
+      settings.FPort = server->Port();
+    });
     connection->FConnectionID = kConnectionId;
     connection->SetSecretKey(key);
     connection->LogedIn = true;
     connection->Connected = true;
     connection->FullControl = true;
     connection->FVersion.Set({4120, 0, 1});
-    connection->ColorDepth = 6;
-    connection->CPUUsage = 2;  // as fast as the connection takes
-    connection->FFPS = 25;
-    connection->RenderMode = renderMode;
+    connection->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.ColorDepth = 6;
+      settings.CPUUsage = 2;  // as fast as the connection takes
+      settings.FFPS = 25;
+      settings.RenderMode = renderMode;
+    });
     window = gui::TfmRender::Open(connection, *context);
   }
   ~WindowLoopback() {

@@ -50,17 +50,23 @@ struct Loopback {
                      std::make_unique<server::ScreenHandler>());
     server->Logons().Bind(kConnectionId, key);
     server->Start();
-    connection->PeerHost = "127.0.0.1";
-    connection->FPort = server->Port();
+    connection->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.PeerHost = "127.0.0.1";
+      settings.FPort = server->Port();
+    });
     connection->FConnectionID = kConnectionId;
     connection->SetSecretKey(key);
     connection->LogedIn = true;
     connection->FullControl = true;
     connection->FVersion.Set({4120, 0, 1});
-    connection->ColorDepth = colorDepth;
-    connection->CPUUsage = 2;  // as fast as the connection takes
-    connection->FFPS = 25;
-    connection->FChacheMode = cacheMode;
+    connection->Edit([&](qrv::ConnectionSettings& settings) { settings.ColorDepth = colorDepth; });
+    connection->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.CPUUsage = 2;
+    });  // as fast as the connection takes
+    connection->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.FFPS = 25;
+      settings.FChacheMode = cacheMode;
+    });
     render = std::make_unique<TRender>(connection, width, height);
     thread = std::make_unique<TRenderThread>(
         *render, RenderThreadEnvironment{RouteEnvironment{lookup, codePage}, mainThread});

@@ -98,9 +98,11 @@ ResolvedEntry ResolveEntry(const TQRVConnectionManager& addressBook, const Optio
     if (const std::optional<HostAndPort> server = ParseHostAndPort(trimmed)) {
       auto record = addressBook.NewConnection();
       record->ResetDefaultOptions(options);
-      record->Caption = std::string(trimmed);
-      record->PeerHost = server->host;
-      if (server->port) record->FPort = *server->port;
+      record->Edit([&](ConnectionSettings& settings) {
+        settings.Caption = std::string(trimmed);
+        settings.PeerHost = server->host;
+        if (server->port) settings.FPort = *server->port;
+      });
       return {record, false};
     }
   }

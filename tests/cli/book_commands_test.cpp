@@ -58,16 +58,16 @@ TEST_F(BookCommandsTest, AddListShowAndRemove) {
   const auto book = Book();
   const auto labRecord = book->ConnectionByInternalID(lab);
   ASSERT_NE(labRecord, nullptr);
-  EXPECT_EQ(labRecord->Caption, "Lab PC");
-  EXPECT_EQ(labRecord->PeerHost, "127.0.0.5");
-  EXPECT_EQ(labRecord->FPort, 5651);
-  EXPECT_EQ(labRecord->FParentGroupId, sub);
-  EXPECT_TRUE(labRecord->AutoLogin);
-  EXPECT_EQ(labRecord->RenderMode, 1);  // the options' defaults of a new entry
-  EXPECT_EQ(book->ConnectionByInternalID(gateway)->Caption, "Gateway");
-  EXPECT_EQ(book->ConnectionByInternalID(gateway)->FPort, 5650);
-  EXPECT_TRUE(book->ConnectionByInternalID(relayed)->UseCascadeConnect());
-  EXPECT_EQ(book->ConnectionByInternalID(relayed)->FCascadeHost, gateway);
+  EXPECT_EQ(labRecord->Settings()->Caption, "Lab PC");
+  EXPECT_EQ(labRecord->Settings()->PeerHost, "127.0.0.5");
+  EXPECT_EQ(labRecord->Settings()->FPort, 5651);
+  EXPECT_EQ(labRecord->Settings()->FParentGroupId, sub);
+  EXPECT_TRUE(labRecord->Settings()->AutoLogin);
+  EXPECT_EQ(labRecord->Settings()->RenderMode, 1);  // the options' defaults of a new entry
+  EXPECT_EQ(book->ConnectionByInternalID(gateway)->Settings()->Caption, "Gateway");
+  EXPECT_EQ(book->ConnectionByInternalID(gateway)->Settings()->FPort, 5650);
+  EXPECT_TRUE(book->ConnectionByInternalID(relayed)->Settings()->UseCascadeConnect());
+  EXPECT_EQ(book->ConnectionByInternalID(relayed)->Settings()->FCascadeHost, gateway);
   EXPECT_EQ(book->GetGroupById(sub)->FParentGroupId, group);
 
   const std::string list = Ok({"book", "list"});
@@ -155,7 +155,7 @@ TEST_F(BookCommandsTest, PasswordsAreSavedEncryptedAndNeverShown) {
   const auto book = Book();
   for (const auto& id : {fromStdin, fromFile, fromLine}) {
     EXPECT_EQ(book->ConnectionByInternalID(id)->GetPassword(), secret) << id;
-    EXPECT_TRUE(book->ConnectionByInternalID(id)->SavePassword);
+    EXPECT_TRUE(book->ConnectionByInternalID(id)->Settings()->SavePassword);
   }
   EXPECT_EQ(fs::status(cli_.BookPath()).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -168,7 +168,8 @@ TEST_F(BookCommandsTest, PasswordsAreSavedEncryptedAndNeverShown) {
              {"book", "list"}, {"book", "show", "a"}, {"book", "show", "b"}, {"book", "groups"}}) {
       const testing::CliResult result = cli_.Run(arguments, json);
       EXPECT_FALSE(Contains(result.out + result.err, secret));
-      EXPECT_FALSE(Contains(result.out, book->ConnectionByInternalID(fromLine)->CryptedPassword()));
+      EXPECT_FALSE(
+          Contains(result.out, book->ConnectionByInternalID(fromLine)->Settings()->FPassword));
     }
   }
 }
@@ -228,8 +229,10 @@ TEST_F(BookCommandsTest, CaptionsCannotDriveTheTerminal) {
   const std::string hostile = "evil\x1B]0;owned\x07\nname";
   auto book = Book();
   auto record = book->NewConnection();
-  record->Caption = hostile;
-  record->PeerHost = "127.0.0.2";
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.Caption = hostile;
+    settings.PeerHost = "127.0.0.2";
+  });
   book->AddConnection(record);
   ASSERT_TRUE(book->SaveConnections());
   const std::string list = Ok({"book", "list"});

@@ -303,14 +303,14 @@ TEST(EntryTest, AnIdACaptionOrAServerNotInTheAddressBook) {
   TQRVConnectionManager book(temp.Path() / "connections_3.4.xml");
   OptionsStore options(temp.Path());
   auto lab = book.NewConnection();
-  lab->Caption = "Lab PC";
+  lab->Edit([&](ConnectionSettings& settings) { settings.Caption = "Lab PC"; });
   lab->FInternalID = "{AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE}";
   book.AddConnection(lab);
   auto twin1 = book.NewConnection();
-  twin1->Caption = "Twin";
+  twin1->Edit([&](ConnectionSettings& settings) { settings.Caption = "Twin"; });
   book.AddConnection(twin1);
   auto twin2 = book.NewConnection();
-  twin2->Caption = "twin ";
+  twin2->Edit([&](ConnectionSettings& settings) { settings.Caption = "twin "; });
   book.AddConnection(twin2);
   using cli::EntryScope;
 
@@ -332,9 +332,11 @@ TEST(EntryTest, AnIdACaptionOrAServerNotInTheAddressBook) {
   const cli::ResolvedEntry server =
       cli::ResolveEntry(book, options, "127.0.0.9:5700", EntryScope::kAnyServer);
   EXPECT_FALSE(server.inAddressBook);
-  EXPECT_EQ(server.record->PeerHost, "127.0.0.9");
-  EXPECT_EQ(server.record->FPort, 5700);
-  EXPECT_EQ(cli::ResolveEntry(book, options, "127.0.0.9", EntryScope::kAnyServer).record->FPort,
+  EXPECT_EQ(server.record->Settings()->PeerHost, "127.0.0.9");
+  EXPECT_EQ(server.record->Settings()->FPort, 5700);
+  EXPECT_EQ(cli::ResolveEntry(book, options, "127.0.0.9", EntryScope::kAnyServer)
+                .record->Settings()
+                ->FPort,
             5650);                           // option 20
   EXPECT_EQ(book.Connections().size(), 3u);  // nothing was added
   EXPECT_THROW(cli::ResolveEntry(book, options, "no such entry", EntryScope::kAnyServer),

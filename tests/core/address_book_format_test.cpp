@@ -27,53 +27,61 @@ std::shared_ptr<const PasswordCipher> Cipher() {
 // A record with a value unlike its default in every stored field.
 std::shared_ptr<TQRVConnection> FullRecord() {
   auto record = TQRVConnection::Create(Cipher());
-  record->FParentGroupId = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
-  record->Caption = "Lab & <Test>";
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FParentGroupId = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
+    settings.Caption = "Lab & <Test>";
+  });
   record->SetPeerIP("127.0.0.10");
-  record->PeerHost = "127.0.0.11";
-  record->FPort = 5655;
-  record->RenderMode = 3;
-  record->CPUUsage = 2;
-  record->ColorDepth = 6;
-  record->SetCryptedPassword("2WQ5SuZIxdg=");
-  record->FAdvMouseScroll = false;
-  record->ConstProportions = false;
-  record->SavePassword = true;
-  record->AutoLogin = true;
-  record->SetFlags(2 | 32 | 64);
-  record->FChacheMode = 1;
-  record->FLocalCursorMode = 2;
-  record->FRemoteCursorMode = 1;
-  record->SetUseCascadeConnect(true);
-  record->FCascadeHost = "{9B8A7C6D-5E4F-4A3B-9C2D-1E0F2A3B4C5D}";
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.PeerHost = "127.0.0.11";
+    settings.FPort = 5655;
+    settings.RenderMode = 3;
+    settings.CPUUsage = 2;
+    settings.ColorDepth = 6;
+    settings.FPassword = "2WQ5SuZIxdg=";
+    settings.FAdvMouseScroll = false;
+    settings.ConstProportions = false;
+    settings.SavePassword = true;
+    settings.AutoLogin = true;
+    settings.SetFlags(2 | 32 | 64);
+    settings.FChacheMode = 1;
+    settings.FLocalCursorMode = 2;
+    settings.FRemoteCursorMode = 1;
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = "{9B8A7C6D-5E4F-4A3B-9C2D-1E0F2A3B4C5D}";
+  });
   record->FInternalID = "  {11111111-2222-4333-8444-555555555555} ";
-  record->FLoginList = "administrator,\"Jane Doe\"";
-  record->FDomainList = "WORKGROUP,CORP";
-  record->FBlankScreenList = {"Back soon", "Maintenance"};
-  record->FFPS = 20;
-  record->FAllowCallback = true;
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FLoginList = "administrator,\"Jane Doe\"";
+    settings.FDomainList = "WORKGROUP,CORP";
+    settings.FBlankScreenList = {"Back soon", "Maintenance"};
+    settings.FFPS = 20;
+    settings.FAllowCallback = true;
+  });
   record->SetMAC("00155D0A1B2C");
-  record->FLockOnDisconnect = true;
-  record->FDisplayIndex = 1;
-  record->FDisableDnD = true;
-  record->FWindowWidth = 1280;
-  record->FWindowHeight = 800;
-  record->FWindowLeft = -40;
-  record->FWindowTop = 30;
-  record->FRdpUser = "jane";
-  record->FRdpPassword = "rdp-Pa55";
-  record->FRdpSavePassword = true;
-  record->FRdpScreenWidth = 1920;
-  record->FRdpScreenHeight = 1080;
-  record->FRdpColorMode = 32;
-  record->FRdpFullScreen = true;
-  record->FRdpThemes = true;
-  record->FRdpAllowAnimation = true;
-  record->FRdpBitmapCaching = true;
-  record->FRdpDesktopBackground = true;
-  record->FRdpShowWindowContent = true;
-  record->FRdpPort = 3390;
-  record->FRdpStretch = true;
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FLockOnDisconnect = true;
+    settings.FDisplayIndex = 1;
+    settings.FDisableDnD = true;
+    settings.FWindowWidth = 1280;
+    settings.FWindowHeight = 800;
+    settings.FWindowLeft = -40;
+    settings.FWindowTop = 30;
+    settings.FRdpUser = "jane";
+    settings.FRdpPassword = "rdp-Pa55";
+    settings.FRdpSavePassword = true;
+    settings.FRdpScreenWidth = 1920;
+    settings.FRdpScreenHeight = 1080;
+    settings.FRdpColorMode = 32;
+    settings.FRdpFullScreen = true;
+    settings.FRdpThemes = true;
+    settings.FRdpAllowAnimation = true;
+    settings.FRdpBitmapCaching = true;
+    settings.FRdpDesktopBackground = true;
+    settings.FRdpShowWindowContent = true;
+    settings.FRdpPort = 3390;
+    settings.FRdpStretch = true;
+  });
   return record;
 }
 
@@ -273,8 +281,9 @@ TEST(AddressBookReaderTest, ReadsBackEveryFieldTheWriterWrote) {
   original->FInternalID = "{11111111-2222-4333-8444-555555555555}";  // written trimmed
   EXPECT_EQ(testing::StoredFields(record), testing::StoredFields(*original));
   EXPECT_EQ(record.GetPassword(), "S3cret!");
-  EXPECT_EQ(record.FBlankScreenList, (std::vector<std::string>{"Back soon", "Maintenance"}));
-  EXPECT_EQ(record.FRdpPassword, "rdp-Pa55");
+  EXPECT_EQ(record.Settings()->FBlankScreenList,
+            (std::vector<std::string>{"Back soon", "Maintenance"}));
+  EXPECT_EQ(record.Settings()->FRdpPassword, "rdp-Pa55");
   EXPECT_EQ(record.PeerIP(), "127.0.0.10");
   EXPECT_EQ(record.MAC(), "00155D0A1B2C");
   EXPECT_TRUE(IsUID(record.FConnectionID));
@@ -288,16 +297,17 @@ struct MissingCase {
 
 TEST(AddressBookReaderTest, AMissingElementKeepsTheDefaultOfANewRecord) {
   const MissingCase cases[] = {
-      {"display_index", [](const auto& r) { return r.FDisplayIndex == -1; }},
-      {"rdp_port", [](const auto& r) { return r.FRdpPort == 3389; }},
-      {"rdp_screen_width", [](const auto& r) { return r.FRdpScreenWidth == 800; }},
-      {"rdp_color_mode", [](const auto& r) { return r.FRdpColorMode == 16; }},
-      {"fps", [](const auto& r) { return r.FFPS == 15; }},
-      {"ColorDepth", [](const auto& r) { return r.ColorDepth == 5; }},
-      {"ConstProportions", [](const auto& r) { return r.ConstProportions; }},
-      {"Pwd", [](const auto& r) { return r.CryptedPassword() == "fJ8YObT4rFg="; }},
-      {"Caption", [](const auto& r) { return r.Caption.empty(); }},
-      {"Port", [](const auto& r) { return r.FPort == 5650; }},  // 0, then the default port
+      {"display_index", [](const auto& r) { return r.Settings()->FDisplayIndex == -1; }},
+      {"rdp_port", [](const auto& r) { return r.Settings()->FRdpPort == 3389; }},
+      {"rdp_screen_width", [](const auto& r) { return r.Settings()->FRdpScreenWidth == 800; }},
+      {"rdp_color_mode", [](const auto& r) { return r.Settings()->FRdpColorMode == 16; }},
+      {"fps", [](const auto& r) { return r.Settings()->FFPS == 15; }},
+      {"ColorDepth", [](const auto& r) { return r.Settings()->ColorDepth == 5; }},
+      {"ConstProportions", [](const auto& r) { return r.Settings()->ConstProportions; }},
+      {"Pwd", [](const auto& r) { return r.Settings()->FPassword == "fJ8YObT4rFg="; }},
+      {"Caption", [](const auto& r) { return r.Settings()->Caption.empty(); }},
+      {"Port",
+       [](const auto& r) { return r.Settings()->FPort == 5650; }},  // 0, then the default port
   };
   const auto full = FullRecord();
   for (const auto& c : cases) {
@@ -318,25 +328,27 @@ struct ValueCase {
 
 TEST(AddressBookReaderTest, TextsThatDoNotConvertKeepTheDefault) {
   const ValueCase cases[] = {
-      {"<Port>abc</Port>", [](const auto& r) { return r.FPort == 5650; }},
-      {"<Port>99999999999</Port>", [](const auto& r) { return r.FPort == 5650; }},
-      {"<Port> 5651 </Port>", [](const auto& r) { return r.FPort == 5651; }},
-      {"<fps>12x</fps>", [](const auto& r) { return r.FFPS == 15; }},
-      {"<AutoLogin>yes</AutoLogin>", [](const auto& r) { return !r.AutoLogin; }},
-      {"<AutoLogin>TRUE</AutoLogin>", [](const auto& r) { return r.AutoLogin; }},
-      {"<AutoLogin>1</AutoLogin>", [](const auto& r) { return r.AutoLogin; }},
+      {"<Port>abc</Port>", [](const auto& r) { return r.Settings()->FPort == 5650; }},
+      {"<Port>99999999999</Port>", [](const auto& r) { return r.Settings()->FPort == 5650; }},
+      {"<Port> 5651 </Port>", [](const auto& r) { return r.Settings()->FPort == 5651; }},
+      {"<fps>12x</fps>", [](const auto& r) { return r.Settings()->FFPS == 15; }},
+      {"<AutoLogin>yes</AutoLogin>", [](const auto& r) { return !r.Settings()->AutoLogin; }},
+      {"<AutoLogin>TRUE</AutoLogin>", [](const auto& r) { return r.Settings()->AutoLogin; }},
+      {"<AutoLogin>1</AutoLogin>", [](const auto& r) { return r.Settings()->AutoLogin; }},
       {"<ConstProportions>False</ConstProportions>",
-       [](const auto& r) { return !r.ConstProportions; }},
-      {"<Flags>-1</Flags>", [](const auto& r) { return r.Flags() == 0xFFFFFFF6u; }},
-      {"<Flags>4294967295</Flags>", [](const auto& r) { return r.Flags() == 0xFFFFFFF6u; }},
-      {"<Flags>lots</Flags>", [](const auto& r) { return r.Flags() == 0; }},
+       [](const auto& r) { return !r.Settings()->ConstProportions; }},
+      {"<Flags>-1</Flags>", [](const auto& r) { return r.Settings()->Flags() == 0xFFFFFFF6u; }},
+      {"<Flags>4294967295</Flags>",
+       [](const auto& r) { return r.Settings()->Flags() == 0xFFFFFFF6u; }},
+      {"<Flags>lots</Flags>", [](const auto& r) { return r.Settings()->Flags() == 0; }},
       {"<blank_screen_text>not base64!</blank_screen_text>",
-       [](const auto& r) { return r.FBlankScreenList.empty(); }},
+       [](const auto& r) { return r.Settings()->FBlankScreenList.empty(); }},
       {"<blank_screen_text>QQA</blank_screen_text>",  // unpadded
-       [](const auto& r) { return r.FBlankScreenList.empty(); }},
+       [](const auto& r) { return r.Settings()->FBlankScreenList.empty(); }},
       {"<rdp_password>QQ==</rdp_password>",  // one byte: not UTF-16
-       [](const auto& r) { return r.FRdpPassword.empty(); }},
-      {"<display_index></display_index>", [](const auto& r) { return r.FDisplayIndex == -1; }},
+       [](const auto& r) { return r.Settings()->FRdpPassword.empty(); }},
+      {"<display_index></display_index>",
+       [](const auto& r) { return r.Settings()->FDisplayIndex == -1; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.elements);
@@ -347,37 +359,45 @@ TEST(AddressBookReaderTest, TextsThatDoNotConvertKeepTheDefault) {
 TEST(AddressBookReaderTest, FieldsReadThroughTheirRules) {
   const ValueCase cases[] = {
       // Bit 8 (video overlay) is never kept; bits 1 and 4 together lose bit 1.
-      {"<Flags>8</Flags>", [](const auto& r) { return r.Flags() == 0; }},
-      {"<Flags>13</Flags>", [](const auto& r) { return r.Flags() == 4; }},
-      {"<Flags>7</Flags>", [](const auto& r) { return r.Flags() == 6; }},
+      {"<Flags>8</Flags>", [](const auto& r) { return r.Settings()->Flags() == 0; }},
+      {"<Flags>13</Flags>", [](const auto& r) { return r.Settings()->Flags() == 4; }},
+      {"<Flags>7</Flags>", [](const auto& r) { return r.Settings()->Flags() == 6; }},
       // Cascading switched off does not empty the host the file names after it.
       {"<UseCascadeConnect>false</UseCascadeConnect><CascadeHost>{X}</CascadeHost>",
-       [](const auto& r) { return !r.UseCascadeConnect() && r.FCascadeHost == "{X}"; }},
+       [](const auto& r) {
+         return !r.Settings()->UseCascadeConnect() && r.Settings()->FCascadeHost == "{X}";
+       }},
       {"<CascadeHost>{X}</CascadeHost><UseCascadeConnect>true</UseCascadeConnect>",
-       [](const auto& r) { return r.UseCascadeConnect() && r.FCascadeHost == "{X}"; }},
+       [](const auto& r) {
+         return r.Settings()->UseCascadeConnect() && r.Settings()->FCascadeHost == "{X}";
+       }},
       // The identity is trimmed; a blank one is replaced by a new one.
       {"<InternalID>  {A} </InternalID>", [](const auto& r) { return r.FInternalID == "{A}"; }},
       {"<InternalID>   </InternalID>", [](const auto& r) { return IsUID(r.FInternalID); }},
       {"<InternalID/>", [](const auto& r) { return IsUID(r.FInternalID); }},
-      {"", [](const auto& r) { return IsUID(r.FInternalID) && r.FParentGroupId.empty(); }},
+      {"",
+       [](const auto& r) { return IsUID(r.FInternalID) && r.Settings()->FParentGroupId.empty(); }},
       // Port 0 takes the default port.
-      {"<Port>0</Port>", [](const auto& r) { return r.FPort == 5650; }},
+      {"<Port>0</Port>", [](const auto& r) { return r.Settings()->FPort == 5650; }},
       // The order of the elements does not matter; the first of two counts.
       {"<fps>3</fps><Caption>a</Caption><fps>4</fps>",
-       [](const auto& r) { return r.FFPS == 3 && r.Caption == "a"; }},
+       [](const auto& r) { return r.Settings()->FFPS == 3 && r.Settings()->Caption == "a"; }},
       // A text of blanks and line ends stays as it is.
       {"<Caption>  </Caption><LoginList>a\r\nb</LoginList>",
-       [](const auto& r) { return r.Caption == "  " && r.FLoginList == "a\r\nb"; }},
-      {"<Caption><![CDATA[<raw>]]></Caption>", [](const auto& r) { return r.Caption == "<raw>"; }},
+       [](const auto& r) {
+         return r.Settings()->Caption == "  " && r.Settings()->FLoginList == "a\r\nb";
+       }},
+      {"<Caption><![CDATA[<raw>]]></Caption>",
+       [](const auto& r) { return r.Settings()->Caption == "<raw>"; }},
       // Elements of other programs inside an entry are ignored.
       {"<future_field>1</future_field><Caption>b</Caption>",
-       [](const auto& r) { return r.Caption == "b"; }},
+       [](const auto& r) { return r.Settings()->Caption == "b"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.elements);
     EXPECT_TRUE(c.check(*ReadOne(c.elements)));
   }
-  EXPECT_EQ(ReadOne("", " parent_group_id=\"{G}\"")->FParentGroupId, "{G}");
+  EXPECT_EQ(ReadOne("", " parent_group_id=\"{G}\"")->Settings()->FParentGroupId, "{G}");
 }
 
 TEST(AddressBookReaderTest, GroupsWithoutAnIdAreSkipped) {
@@ -402,7 +422,7 @@ TEST(AddressBookReaderTest, GroupsWithoutAnIdAreSkipped) {
   EXPECT_EQ(contents.groups[1]->FCaption, "");
   // The entry keeps a parent that no group has.
   ASSERT_EQ(contents.connections.size(), 1u);
-  EXPECT_EQ(contents.connections[0]->FParentGroupId, "{lost}");
+  EXPECT_EQ(contents.connections[0]->Settings()->FParentGroupId, "{lost}");
 }
 
 struct VersionCase {
@@ -472,13 +492,15 @@ TEST(AddressBookCallbackAddressesTest, WrittenOnlyWhenAcceptedAndReadBack) {
   AppendConnectionElement(plain, *record);
   EXPECT_EQ(plain.find("callback_addresses"), std::string::npos);
 
-  record->FCallbackAddresses = {"10.0.0.7", "192.168.1.20"};
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FCallbackAddresses = {"10.0.0.7", "192.168.1.20"};
+  });
   std::string xml;
   AppendConnectionElement(xml, *record);
   EXPECT_NE(xml.find("<callback_addresses>10.0.0.7,192.168.1.20</callback_addresses></connection>"),
             std::string::npos);
   const auto read = ReadOne("<callback_addresses>10.0.0.7,192.168.1.20</callback_addresses>");
-  EXPECT_EQ(read->FCallbackAddresses, record->FCallbackAddresses);
+  EXPECT_EQ(read->Settings()->FCallbackAddresses, record->Settings()->FCallbackAddresses);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ class AuthThreadTest : public ::testing::Test {
 
   void SetUp() override {
     record_->FConnectionID = "{C}";
-    record_->Caption = "reception";
+    record_->Edit([&](ConnectionSettings& settings) { settings.Caption = "reception"; });
   }
 
   // Runs the session on the case's server bytes, whole and then one byte at a time.
@@ -650,8 +650,10 @@ TEST_F(AuthThreadTest, AServerThatGoesAwayMidSessionEndsTheAttempt) {
 TEST_F(AuthThreadTest, ARouteThatCannotBeBuiltEndsWithEveryResultFalse) {
   for (const bool callback : {false, true}) {
     SCOPED_TRACE(callback ? "callback entry" : "cascading entry");
-    record_->SetUseCascadeConnect(true);
-    record_->FCascadeHost = "{NOT-IN-THE-BOOK}";
+    record_->Edit([&](ConnectionSettings& settings) {
+      settings.SetUseCascadeConnect(true);
+      settings.FCascadeHost = "{NOT-IN-THE-BOOK}";
+    });
     record_->FUseCallbackConnect = callback;
     int pings = 0;
     environment_.ping = [&](const std::string&) { return ++pings > 0; };

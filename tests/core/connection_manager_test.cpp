@@ -46,7 +46,7 @@ std::string MapOf(const fs::path& path) {
 std::vector<std::string> Captions(const std::vector<std::shared_ptr<TQRVConnection>>& records) {
   std::vector<std::string> captions;
   for (const auto& record : records)
-    captions.push_back(record->Caption);
+    captions.push_back(record->Settings()->Caption);
   return captions;
 }
 
@@ -73,9 +73,11 @@ class ConnectionManagerTest : public ::testing::Test {
                                                   const std::string& caption,
                                                   const std::string& groupId = "") {
     auto record = manager.NewConnection();
-    record->Caption = caption;
-    record->PeerHost = "127.0.0.2";
-    record->FParentGroupId = groupId;
+    record->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = caption;
+      settings.PeerHost = "127.0.0.2";
+      settings.FParentGroupId = groupId;
+    });
     manager.AddConnection(record);
     return record;
   }
@@ -112,68 +114,68 @@ TEST_F(ConnectionManagerTest, TheFixtureLoadsWithEveryField) {
   const auto records = manager->Connections();
   ASSERT_EQ(records.size(), 2u);
   const TQRVConnection& buero = *records[0];
-  EXPECT_EQ(buero.FParentGroupId, kBranch);
-  EXPECT_EQ(buero.Caption, kBuero);
+  EXPECT_EQ(buero.Settings()->FParentGroupId, kBranch);
+  EXPECT_EQ(buero.Settings()->Caption, kBuero);
   EXPECT_EQ(buero.PeerIP(), "127.0.0.10");
-  EXPECT_EQ(buero.PeerHost, "127.0.0.10");
-  EXPECT_EQ(buero.FPort, 5655);
-  EXPECT_EQ(buero.RenderMode, 3);
-  EXPECT_EQ(buero.CPUUsage, 2);
-  EXPECT_EQ(buero.ColorDepth, 6);
+  EXPECT_EQ(buero.Settings()->PeerHost, "127.0.0.10");
+  EXPECT_EQ(buero.Settings()->FPort, 5655);
+  EXPECT_EQ(buero.Settings()->RenderMode, 3);
+  EXPECT_EQ(buero.Settings()->CPUUsage, 2);
+  EXPECT_EQ(buero.Settings()->ColorDepth, 6);
   EXPECT_EQ(buero.GetPassword(), "S3cret!");
-  EXPECT_FALSE(buero.FAdvMouseScroll);
-  EXPECT_FALSE(buero.ConstProportions);
-  EXPECT_TRUE(buero.SavePassword);
-  EXPECT_TRUE(buero.AutoLogin);
-  EXPECT_EQ(buero.Flags(), 98u);  // 106 without bit 8
-  EXPECT_EQ(buero.FChacheMode, 1);
-  EXPECT_EQ(buero.FLocalCursorMode, 2);
-  EXPECT_EQ(buero.FRemoteCursorMode, 1);
-  EXPECT_TRUE(buero.UseCascadeConnect());
-  EXPECT_EQ(buero.FCascadeHost, kGatewayId);
+  EXPECT_FALSE(buero.Settings()->FAdvMouseScroll);
+  EXPECT_FALSE(buero.Settings()->ConstProportions);
+  EXPECT_TRUE(buero.Settings()->SavePassword);
+  EXPECT_TRUE(buero.Settings()->AutoLogin);
+  EXPECT_EQ(buero.Settings()->Flags(), 98u);  // 106 without bit 8
+  EXPECT_EQ(buero.Settings()->FChacheMode, 1);
+  EXPECT_EQ(buero.Settings()->FLocalCursorMode, 2);
+  EXPECT_EQ(buero.Settings()->FRemoteCursorMode, 1);
+  EXPECT_TRUE(buero.Settings()->UseCascadeConnect());
+  EXPECT_EQ(buero.Settings()->FCascadeHost, kGatewayId);
   EXPECT_EQ(buero.FInternalID, kBueroId);
-  EXPECT_EQ(buero.FLoginList, "administrator,\"Jane Doe\"");
-  EXPECT_EQ(buero.FDomainList, "WORKGROUP,CORP");
-  EXPECT_EQ(buero.FBlankScreenList,
+  EXPECT_EQ(buero.Settings()->FLoginList, "administrator,\"Jane Doe\"");
+  EXPECT_EQ(buero.Settings()->FDomainList, "WORKGROUP,CORP");
+  EXPECT_EQ(buero.Settings()->FBlankScreenList,
             (std::vector<std::string>{"Bitte warten", "Wartung l\xC3\xA4uft"}));
-  EXPECT_EQ(buero.FFPS, 20);
-  EXPECT_TRUE(buero.FAllowCallback);
+  EXPECT_EQ(buero.Settings()->FFPS, 20);
+  EXPECT_TRUE(buero.Settings()->FAllowCallback);
   EXPECT_EQ(buero.MAC(), "00155D0A1B2C");
-  EXPECT_TRUE(buero.FLockOnDisconnect);
-  EXPECT_EQ(buero.FDisplayIndex, 1);
-  EXPECT_TRUE(buero.FDisableDnD);
-  EXPECT_EQ(buero.FWindowWidth, 1280);
-  EXPECT_EQ(buero.FWindowHeight, 800);
-  EXPECT_EQ(buero.FWindowLeft, 40);
-  EXPECT_EQ(buero.FWindowTop, 30);
-  EXPECT_EQ(buero.FRdpUser, "jane");
-  EXPECT_EQ(buero.FRdpPassword, "rdp-Pa55");
-  EXPECT_TRUE(buero.FRdpSavePassword);
-  EXPECT_EQ(buero.FRdpScreenWidth, 1920);
-  EXPECT_EQ(buero.FRdpScreenHeight, 1080);
-  EXPECT_EQ(buero.FRdpColorMode, 32);
-  EXPECT_TRUE(buero.FRdpFullScreen);
-  EXPECT_TRUE(buero.FRdpThemes);
-  EXPECT_TRUE(buero.FRdpAllowAnimation);
-  EXPECT_TRUE(buero.FRdpBitmapCaching);
-  EXPECT_TRUE(buero.FRdpDesktopBackground);
-  EXPECT_TRUE(buero.FRdpShowWindowContent);
-  EXPECT_EQ(buero.FRdpPort, 3390);
-  EXPECT_TRUE(buero.FRdpStretch);
+  EXPECT_TRUE(buero.Settings()->FLockOnDisconnect);
+  EXPECT_EQ(buero.Settings()->FDisplayIndex, 1);
+  EXPECT_TRUE(buero.Settings()->FDisableDnD);
+  EXPECT_EQ(buero.Settings()->FWindowWidth, 1280);
+  EXPECT_EQ(buero.Settings()->FWindowHeight, 800);
+  EXPECT_EQ(buero.Settings()->FWindowLeft, 40);
+  EXPECT_EQ(buero.Settings()->FWindowTop, 30);
+  EXPECT_EQ(buero.Settings()->FRdpUser, "jane");
+  EXPECT_EQ(buero.Settings()->FRdpPassword, "rdp-Pa55");
+  EXPECT_TRUE(buero.Settings()->FRdpSavePassword);
+  EXPECT_EQ(buero.Settings()->FRdpScreenWidth, 1920);
+  EXPECT_EQ(buero.Settings()->FRdpScreenHeight, 1080);
+  EXPECT_EQ(buero.Settings()->FRdpColorMode, 32);
+  EXPECT_TRUE(buero.Settings()->FRdpFullScreen);
+  EXPECT_TRUE(buero.Settings()->FRdpThemes);
+  EXPECT_TRUE(buero.Settings()->FRdpAllowAnimation);
+  EXPECT_TRUE(buero.Settings()->FRdpBitmapCaching);
+  EXPECT_TRUE(buero.Settings()->FRdpDesktopBackground);
+  EXPECT_TRUE(buero.Settings()->FRdpShowWindowContent);
+  EXPECT_EQ(buero.Settings()->FRdpPort, 3390);
+  EXPECT_TRUE(buero.Settings()->FRdpStretch);
   // Live state starts as "not checked", with a connection ID of this run.
   EXPECT_FALSE(buero.Connected);
   EXPECT_FALSE(buero.LogedIn);
   EXPECT_TRUE(IsUID(buero.FConnectionID));
 
   const TQRVConnection& gateway = *records[1];
-  EXPECT_EQ(gateway.Caption, "Gateway");
-  EXPECT_EQ(gateway.FParentGroupId, kHeadOffice);
-  EXPECT_EQ(gateway.FPort, 5650);        // stored as 0: the default port
-  EXPECT_EQ(gateway.FDisplayIndex, -1);  // an older entry without the element
-  EXPECT_EQ(gateway.GetPassword(), "");  // the encrypted empty password
+  EXPECT_EQ(gateway.Settings()->Caption, "Gateway");
+  EXPECT_EQ(gateway.Settings()->FParentGroupId, kHeadOffice);
+  EXPECT_EQ(gateway.Settings()->FPort, 5650);        // stored as 0: the default port
+  EXPECT_EQ(gateway.Settings()->FDisplayIndex, -1);  // an older entry without the element
+  EXPECT_EQ(gateway.GetPassword(), "");              // the encrypted empty password
   EXPECT_EQ(gateway.PeerIP(), "");
-  EXPECT_TRUE(gateway.FBlankScreenList.empty());
-  EXPECT_FALSE(gateway.UseCascadeConnect());
+  EXPECT_TRUE(gateway.Settings()->FBlankScreenList.empty());
+  EXPECT_FALSE(gateway.Settings()->UseCascadeConnect());
   EXPECT_NE(gateway.FConnectionID, buero.FConnectionID);
 }
 
@@ -273,7 +275,7 @@ TEST_F(ConnectionManagerTest, AppendingTheSameFileTwiceDoublesEveryEntry) {
 TEST_F(ConnectionManagerTest, APasswordNotToBeSavedIsForgottenWhenSaving) {
   TQRVConnectionManager manager(BookPath());
   const auto kept = AddEntry(manager, "kept");
-  kept->SavePassword = true;
+  kept->Edit([&](ConnectionSettings& settings) { settings.SavePassword = true; });
   kept->SetPassword("keep me");
   const auto forgotten = AddEntry(manager, "forgotten");
   forgotten->SetPassword("forget me");
@@ -281,11 +283,11 @@ TEST_F(ConnectionManagerTest, APasswordNotToBeSavedIsForgottenWhenSaving) {
 
   EXPECT_EQ(kept->GetPassword(), "keep me");
   EXPECT_EQ(forgotten->GetPassword(), "");
-  EXPECT_EQ(forgotten->CryptedPassword(), "fJ8YObT4rFg=");
+  EXPECT_EQ(forgotten->Settings()->FPassword, "fJ8YObT4rFg=");
   pugi::xml_document document;
   ASSERT_TRUE(LoadXmlFile(BookPath(), document, kMaxAddressBookFileSize));
   const auto connections = document.document_element().child("connections");
-  EXPECT_STREQ(connections.first_child().child_value("Pwd"), kept->CryptedPassword().c_str());
+  EXPECT_STREQ(connections.first_child().child_value("Pwd"), kept->Settings()->FPassword.c_str());
   EXPECT_STREQ(connections.last_child().child_value("Pwd"), "fJ8YObT4rFg=");
 }
 
@@ -426,11 +428,11 @@ TEST_F(ConnectionManagerTest, RecordsInTheAddressBookReachTheRecordServices) {
   class CountingServices final : public IRecordServices {
    public:
     bool TryLogin(TQRVConnection& record, const LogonRequest&) override {
-      logons.push_back(record.Caption);
+      logons.push_back(record.Settings()->Caption);
       return true;
     }
     bool SendWakeOnLan(TQRVConnection& record) override {
-      wakes.push_back(record.Caption);
+      wakes.push_back(record.Settings()->Caption);
       return true;
     }
     std::vector<std::string> logons;
@@ -466,7 +468,7 @@ TEST_F(ConnectionManagerTest, LookUpsFromOtherThreadsWhileTheListsChange) {
       while (!stop) {
         const auto found = manager.FindByInternalId(target->FInternalID);
         if (found) {
-          EXPECT_EQ(found->Caption, "target");
+          EXPECT_EQ(found->Settings()->Caption, "target");
         }
         static_cast<void>(manager.GetGroupById("G"));
       }
@@ -490,7 +492,9 @@ TEST_F(ConnectionManagerTest, EventsTellTheWindowsWhatChanged) {
   std::vector<std::string> redrawn;
   std::vector<bool> outdated;
   manager.OnListChanged = [&] { ++listChanges; };
-  manager.OnEntryChanged = [&](const auto& record) { redrawn.push_back(record->Caption); };
+  manager.OnEntryChanged = [&](const auto& record) {
+    redrawn.push_back(record->Settings()->Caption);
+  };
   manager.FOnExistsOutdatedServers = [&](bool any) { outdated.push_back(any); };
 
   const auto current = AddEntry(manager, "current");
@@ -730,7 +734,7 @@ TEST(NoBlowfishTest, TheAddressBookKeepsSavedPasswordsItCannotRead) {
   EXPECT_EQ(log.CountContaining("legacy provider"), 1) << log.All();  // once, not per entry
   TQRVConnectionManager again(book);
   ASSERT_TRUE(again.LoadConnections());
-  EXPECT_EQ(again.ConnectionByInternalID(kBueroId)->CryptedPassword(), "2WQ5SuZIxdg=");
+  EXPECT_EQ(again.ConnectionByInternalID(kBueroId)->Settings()->FPassword, "2WQ5SuZIxdg=");
 }
 
 TEST_F(ConnectionManagerTest, TheSecurityLevelAcceptsServersOfLevelsOneToThree) {

@@ -1,10 +1,11 @@
 // Connection and group records: defaults, the flags rule, option defaults, cascading, the
-// saved password and logging off.
+// saved password, settings published whole, the session snapshot and logging off.
 #include "core/addressbook/connection.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "core/addressbook/group.h"
 #include "core/addressbook/options_store.h"
@@ -24,28 +25,28 @@ std::shared_ptr<const PasswordCipher> DefaultCipher() {
 
 TEST(ConnectionTest, CreatedRecordHasTheDefaultsOfANewEntry) {
   const auto record = TQRVConnection::Create(DefaultCipher());
-  EXPECT_EQ(record->FDisplayIndex, -1);
+  EXPECT_EQ(record->Settings()->FDisplayIndex, -1);
   EXPECT_EQ(record->FAvatarIndex, -1);
-  EXPECT_EQ(record->FRdpPort, 3389);
-  EXPECT_EQ(record->FRdpScreenWidth, 800);
-  EXPECT_EQ(record->FRdpScreenHeight, 600);
-  EXPECT_EQ(record->FRdpColorMode, 16);
+  EXPECT_EQ(record->Settings()->FRdpPort, 3389);
+  EXPECT_EQ(record->Settings()->FRdpScreenWidth, 800);
+  EXPECT_EQ(record->Settings()->FRdpScreenHeight, 600);
+  EXPECT_EQ(record->Settings()->FRdpColorMode, 16);
   EXPECT_TRUE(IsUID(record->FInternalID)) << record->FInternalID;
   EXPECT_TRUE(IsUID(record->FConnectionID)) << record->FConnectionID;
   // Fields set from options are 0 until ResetDefaultOptions; the others follow the
   // options' built-in defaults.
-  EXPECT_EQ(record->FPort, 0);
-  EXPECT_EQ(record->RenderMode, 0);
-  EXPECT_EQ(record->Flags(), 0u);
-  EXPECT_EQ(record->FChacheMode, 0);
-  EXPECT_EQ(record->FFPS, 15);
-  EXPECT_EQ(record->CPUUsage, 1);
-  EXPECT_EQ(record->ColorDepth, 5);  // 16 bits
-  EXPECT_TRUE(record->ConstProportions);
-  EXPECT_TRUE(record->FAdvMouseScroll);
-  EXPECT_FALSE(record->FAllowCallback);
-  EXPECT_FALSE(record->FLockOnDisconnect);
-  EXPECT_FALSE(record->UseCascadeConnect());
+  EXPECT_EQ(record->Settings()->FPort, 0);
+  EXPECT_EQ(record->Settings()->RenderMode, 0);
+  EXPECT_EQ(record->Settings()->Flags(), 0u);
+  EXPECT_EQ(record->Settings()->FChacheMode, 0);
+  EXPECT_EQ(record->Settings()->FFPS, 15);
+  EXPECT_EQ(record->Settings()->CPUUsage, 1);
+  EXPECT_EQ(record->Settings()->ColorDepth, 5);  // 16 bits
+  EXPECT_TRUE(record->Settings()->ConstProportions);
+  EXPECT_TRUE(record->Settings()->FAdvMouseScroll);
+  EXPECT_FALSE(record->Settings()->FAllowCallback);
+  EXPECT_FALSE(record->Settings()->FLockOnDisconnect);
+  EXPECT_FALSE(record->Settings()->UseCascadeConnect());
   EXPECT_FALSE(record->Connected);
   EXPECT_FALSE(record->LogedIn);
   EXPECT_FALSE(record->FLoggin);
@@ -55,7 +56,7 @@ TEST(ConnectionTest, CreatedRecordHasTheDefaultsOfANewEntry) {
   EXPECT_EQ(record->NextAction, 0);
   EXPECT_EQ(record->IdleCount, 0);
   // The empty password's encrypted form (one block of padding), never an empty text.
-  EXPECT_EQ(record->CryptedPassword(), "fJ8YObT4rFg=");
+  EXPECT_EQ(record->Settings()->FPassword, "fJ8YObT4rFg=");
   EXPECT_EQ(record->GetPassword(), "");
 }
 
@@ -76,8 +77,8 @@ TEST(ConnectionTest, FlagsNeverHoldBlankScreenAndLayeredWindowsTogether) {
   const auto record = TQRVConnection::Create(DefaultCipher());
   for (const auto& [assigned, stored] : cases) {
     SCOPED_TRACE(assigned);
-    record->SetFlags(assigned);
-    EXPECT_EQ(record->Flags(), stored);
+    record->Edit([&](ConnectionSettings& settings) { settings.SetFlags(assigned); });
+    EXPECT_EQ(record->Settings()->Flags(), stored);
   }
 }
 
@@ -100,19 +101,19 @@ class ResetDefaultOptionsTest : public ::testing::Test {
 TEST_F(ResetDefaultOptionsTest, WithoutAnOptionsFileTheBuiltInDefaultsApply) {
   const auto record = TQRVConnection::Create(DefaultCipher());
   record->ResetDefaultOptions(options_);
-  EXPECT_EQ(record->FPort, 5650);
-  EXPECT_EQ(record->RenderMode, 1);
-  EXPECT_EQ(record->CPUUsage, 1);
-  EXPECT_EQ(record->ColorDepth, 5);
-  EXPECT_EQ(record->FFPS, 15);
-  EXPECT_EQ(record->Flags(), 0u);
-  EXPECT_TRUE(record->FAdvMouseScroll);
-  EXPECT_TRUE(record->ConstProportions);
-  EXPECT_FALSE(record->FAllowCallback);
-  EXPECT_FALSE(record->FLockOnDisconnect);
-  EXPECT_EQ(record->FLocalCursorMode, 0);
-  EXPECT_EQ(record->FRemoteCursorMode, 0);
-  EXPECT_EQ(record->FChacheMode, 0);
+  EXPECT_EQ(record->Settings()->FPort, 5650);
+  EXPECT_EQ(record->Settings()->RenderMode, 1);
+  EXPECT_EQ(record->Settings()->CPUUsage, 1);
+  EXPECT_EQ(record->Settings()->ColorDepth, 5);
+  EXPECT_EQ(record->Settings()->FFPS, 15);
+  EXPECT_EQ(record->Settings()->Flags(), 0u);
+  EXPECT_TRUE(record->Settings()->FAdvMouseScroll);
+  EXPECT_TRUE(record->Settings()->ConstProportions);
+  EXPECT_FALSE(record->Settings()->FAllowCallback);
+  EXPECT_FALSE(record->Settings()->FLockOnDisconnect);
+  EXPECT_EQ(record->Settings()->FLocalCursorMode, 0);
+  EXPECT_EQ(record->Settings()->FRemoteCursorMode, 0);
+  EXPECT_EQ(record->Settings()->FChacheMode, 0);
   EXPECT_FALSE(std::filesystem::exists(temp_.Path() / "data"));
 }
 
@@ -136,26 +137,28 @@ TEST_F(ResetDefaultOptionsTest, CopiesTheCurrentOptionsAndKeepsRemoteDesktopFiel
     ASSERT_TRUE(options_.WriteOption(option, value));
 
   const auto record = TQRVConnection::Create(DefaultCipher());
-  record->FRdpPort = 3390;
-  record->FRdpColorMode = 24;
-  record->FRdpUser = "admin";
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FRdpPort = 3390;
+    settings.FRdpColorMode = 24;
+    settings.FRdpUser = "admin";
+  });
   record->ResetDefaultOptions(options_);
-  EXPECT_EQ(record->FPort, 6000);
-  EXPECT_EQ(record->RenderMode, 3);
-  EXPECT_EQ(record->CPUUsage, 2);
-  EXPECT_EQ(record->ColorDepth, 3);
-  EXPECT_EQ(record->FFPS, 25);
-  EXPECT_FALSE(record->FAdvMouseScroll);
-  EXPECT_FALSE(record->ConstProportions);
-  EXPECT_EQ(record->Flags(), 4u);
-  EXPECT_TRUE(record->FAllowCallback);
-  EXPECT_TRUE(record->FLockOnDisconnect);
-  EXPECT_EQ(record->FLocalCursorMode, 1);
-  EXPECT_EQ(record->FRemoteCursorMode, 2);
-  EXPECT_EQ(record->FChacheMode, 1);  // new entries take the default network usage mode
-  EXPECT_EQ(record->FRdpPort, 3390);
-  EXPECT_EQ(record->FRdpColorMode, 24);
-  EXPECT_EQ(record->FRdpUser, "admin");
+  EXPECT_EQ(record->Settings()->FPort, 6000);
+  EXPECT_EQ(record->Settings()->RenderMode, 3);
+  EXPECT_EQ(record->Settings()->CPUUsage, 2);
+  EXPECT_EQ(record->Settings()->ColorDepth, 3);
+  EXPECT_EQ(record->Settings()->FFPS, 25);
+  EXPECT_FALSE(record->Settings()->FAdvMouseScroll);
+  EXPECT_FALSE(record->Settings()->ConstProportions);
+  EXPECT_EQ(record->Settings()->Flags(), 4u);
+  EXPECT_TRUE(record->Settings()->FAllowCallback);
+  EXPECT_TRUE(record->Settings()->FLockOnDisconnect);
+  EXPECT_EQ(record->Settings()->FLocalCursorMode, 1);
+  EXPECT_EQ(record->Settings()->FRemoteCursorMode, 2);
+  EXPECT_EQ(record->Settings()->FChacheMode, 1);  // new entries take the default network usage mode
+  EXPECT_EQ(record->Settings()->FRdpPort, 3390);
+  EXPECT_EQ(record->Settings()->FRdpColorMode, 24);
+  EXPECT_EQ(record->Settings()->FRdpUser, "admin");
   EXPECT_EQ(log_.Messages(), std::vector<std::string>{});
 }
 
@@ -166,21 +169,23 @@ TEST_F(ResetDefaultOptionsTest, ColorFormatOptionMapsToColorDepth) {
     ASSERT_TRUE(options_.WriteOption(kOptColorFormat, OptionValue(bits)));
     const auto record = TQRVConnection::Create(DefaultCipher());
     record->ResetDefaultOptions(options_);
-    EXPECT_EQ(record->ColorDepth, ordinal);
+    EXPECT_EQ(record->Settings()->ColorDepth, ordinal);
   }
 }
 
 TEST(ConnectionTest, SwitchingCascadingOffEmptiesTheHostForGood) {
   const auto record = TQRVConnection::Create(DefaultCipher());
-  record->FCascadeHost = "{1B4E28BA-2FA1-4D2E-883F-0016D3CCA427}";
-  record->SetUseCascadeConnect(true);
-  EXPECT_EQ(record->FCascadeHost, "{1B4E28BA-2FA1-4D2E-883F-0016D3CCA427}");
-  record->SetUseCascadeConnect(false);
-  EXPECT_FALSE(record->UseCascadeConnect());
-  EXPECT_EQ(record->FCascadeHost, "");
-  record->SetUseCascadeConnect(true);
-  EXPECT_TRUE(record->UseCascadeConnect());
-  EXPECT_EQ(record->FCascadeHost, "");
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FCascadeHost = "{1B4E28BA-2FA1-4D2E-883F-0016D3CCA427}";
+    settings.SetUseCascadeConnect(true);
+  });
+  EXPECT_EQ(record->Settings()->FCascadeHost, "{1B4E28BA-2FA1-4D2E-883F-0016D3CCA427}");
+  record->Edit([&](ConnectionSettings& settings) { settings.SetUseCascadeConnect(false); });
+  EXPECT_FALSE(record->Settings()->UseCascadeConnect());
+  EXPECT_EQ(record->Settings()->FCascadeHost, "");
+  record->Edit([&](ConnectionSettings& settings) { settings.SetUseCascadeConnect(true); });
+  EXPECT_TRUE(record->Settings()->UseCascadeConnect());
+  EXPECT_EQ(record->Settings()->FCascadeHost, "");
 }
 
 TEST(ConnectionTest, PasswordIsKeptOnlyEncryptedAndRoundTrips) {
@@ -190,18 +195,18 @@ TEST(ConnectionTest, PasswordIsKeptOnlyEncryptedAndRoundTrips) {
     record->SetPassword(password);
     EXPECT_EQ(record->GetPassword(), password);
     if (*password != '\0') {
-      EXPECT_EQ(record->CryptedPassword().find(password), std::string::npos);
+      EXPECT_EQ(record->Settings()->FPassword.find(password), std::string::npos);
     }
   }
   record->SetPassword("secret");
-  EXPECT_EQ(record->CryptedPassword(), "1YJixiKtNnA=");
+  EXPECT_EQ(record->Settings()->FPassword, "1YJixiKtNnA=");
 }
 
 TEST(ConnectionTest, PasswordSavedByAnotherBuildReadsAsEmpty) {
   const auto record = TQRVConnection::Create(DefaultCipher());
   for (const char* stored : {"56mceitvpLw=", "", "garbage", "QUJD"}) {
     SCOPED_TRACE(stored);
-    record->SetCryptedPassword(stored);
+    record->Edit([&](ConnectionSettings& settings) { settings.FPassword = stored; });
     EXPECT_EQ(record->GetPassword(), "");
   }
 }
@@ -209,9 +214,9 @@ TEST(ConnectionTest, PasswordSavedByAnotherBuildReadsAsEmpty) {
 TEST(ConnectionTest, WithoutACipherNoPasswordIsStored) {
   testing::LogCapture log;
   const auto record = TQRVConnection::Create(nullptr);
-  EXPECT_EQ(record->CryptedPassword(), "");
+  EXPECT_EQ(record->Settings()->FPassword, "");
   record->SetPassword("hunter2");
-  EXPECT_EQ(record->CryptedPassword(), "");
+  EXPECT_EQ(record->Settings()->FPassword, "");
   EXPECT_EQ(record->GetPassword(), "");
   EXPECT_EQ(log.CountContaining("hunter2"), 0) << log.All();
 }
@@ -241,6 +246,75 @@ TEST(ConnectionTest, GuardedFieldsThroughTheirLockedAccessors) {
   TQRVConnection::HeldLock released = record->ScopedLock();
   released.unlock();
   EXPECT_THROW(record->MAC(released), std::logic_error);
+}
+
+TEST(ConnectionTest, PublishedSettingsNeverChangeUnderAReader) {
+  const auto record = TQRVConnection::Create(DefaultCipher());
+  record->Edit([](ConnectionSettings& settings) {
+    settings.Caption = "before";
+    settings.PeerHost = "127.0.0.1";
+  });
+  const std::shared_ptr<const ConnectionSettings> taken = record->Settings();
+
+  record->Edit([](ConnectionSettings& settings) { settings.Caption = "after"; });
+  EXPECT_EQ(taken->Caption, "before") << "a value once taken is never written again";
+  EXPECT_EQ(record->Settings()->Caption, "after");
+  EXPECT_EQ(record->Settings()->PeerHost, "127.0.0.1") << "an edit keeps the other fields";
+
+  ConnectionSettings replacement;
+  replacement.Caption = "whole";
+  replacement.SetFlags(kFlagBlankScreen | kFlagCaptureLayered);
+  record->Publish(replacement);
+  EXPECT_EQ(*record->Settings(), replacement);
+  EXPECT_EQ(record->Settings()->Flags(), static_cast<std::uint32_t>(kFlagCaptureLayered))
+      << "the flags rule holds on the value itself";
+  EXPECT_EQ(taken->Caption, "before");
+}
+
+TEST(ConnectionTest, TheSessionSnapshotIsOneMomentOfTheRecord) {
+  const auto record = TQRVConnection::Create(DefaultCipher());
+  const auto key = SessionKey::Generate(SessionCipher::kAes256);
+  record->SetSecretKey(key);
+  record->SetPeerIP("127.0.0.9");
+  record->FUseCallbackConnect = true;
+  record->Edit([](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.1"; });
+
+  const SessionSnapshot snapshot = record->TakeSessionSnapshot();
+  record->SetSecretKey(nullptr);
+  record->Edit([](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.2"; });
+
+  ASSERT_NE(snapshot.settings, nullptr);
+  EXPECT_EQ(snapshot.settings->PeerHost, "127.0.0.1");
+  EXPECT_EQ(snapshot.key, key);
+  EXPECT_EQ(snapshot.connectionId, record->FConnectionID);
+  EXPECT_EQ(snapshot.internalId, record->FInternalID);
+  EXPECT_EQ(snapshot.peerIp, "127.0.0.9");
+  EXPECT_TRUE(snapshot.useCallbackConnect);
+}
+
+// Two threads editing different fields at once (the callback decision remembering an address
+// while the operator renames the entry): both edits survive, whatever their order.
+TEST(ConnectionTest, EditsOnTwoThreadsBothSurvive) {
+  constexpr int kEdits = 500;
+  const auto record = TQRVConnection::Create(DefaultCipher());
+  std::thread addresses([&] {
+    for (int i = 0; i < kEdits; ++i) {
+      record->Edit([i](ConnectionSettings& settings) {
+        settings.FCallbackAddresses.push_back("127.0.0." + std::to_string(i % 250));
+      });
+    }
+  });
+  for (int i = 1; i <= kEdits; ++i) {
+    record->Edit([i](ConnectionSettings& settings) {
+      settings.Caption = "entry " + std::to_string(i);
+      settings.FPort = i;
+    });
+  }
+  addresses.join();
+  const auto settings = record->Settings();
+  EXPECT_EQ(settings->FCallbackAddresses.size(), static_cast<std::size_t>(kEdits));
+  EXPECT_EQ(settings->Caption, "entry " + std::to_string(kEdits));
+  EXPECT_EQ(settings->FPort, kEdits);
 }
 
 TEST(ConnectionTest, LogOffWithoutALogonDoesNothing) {
@@ -314,7 +388,7 @@ TEST(ConnectionTest, DestroyingARecordRevokesItsKey) {
 TEST(ConnectionTest, LogonAndWakeOnLanNeedTheRecordServices) {
   testing::LogCapture log;
   const auto record = TQRVConnection::Create(DefaultCipher());
-  record->Caption = "Reception";
+  record->Edit([&](ConnectionSettings& settings) { settings.Caption = "Reception"; });
   EXPECT_FALSE(record->TryLogin(qrv::LogonRequest()
                                     .NeedLogon(true)
                                     .NextAction(qrv::Mode::kFullControl)

@@ -85,7 +85,7 @@ TEST(EntryStatusTest, TheStateOfARecord) {
   record.FLoggin = true;
   record.Connected = true;
   record.FPing = true;
-  record.AutoLogin = true;
+  record.Edit([&](ConnectionSettings& settings) { settings.AutoLogin = true; });
   record.FAvatarIndex = 7;
   const EntryState state = EntryStateOf(record);
   EXPECT_TRUE(state.logging);

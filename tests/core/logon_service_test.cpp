@@ -25,12 +25,18 @@ class FakeBook final : public IConnectionLookup {
     static const auto cipher = std::make_shared<const PasswordCipher>("KEV-7");
     auto entry = TQRVConnection::Create(cipher);
     entry->FInternalID = id;
-    entry->Caption = id;
-    entry->PeerHost = "127.0.0.1";
-    entry->FPort = 1;  // nothing listens there: a connection is refused at once
+    entry->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = id;
+      settings.PeerHost = "127.0.0.1";
+    });
+    entry->Edit([&](ConnectionSettings& settings) {
+      settings.FPort = 1;
+    });  // nothing listens there: a connection is refused at once
     if (!cascadeHost.empty()) {
-      entry->SetUseCascadeConnect(true);
-      entry->FCascadeHost = cascadeHost;
+      entry->Edit([&](ConnectionSettings& settings) {
+        settings.SetUseCascadeConnect(true);
+        settings.FCascadeHost = cascadeHost;
+      });
     }
     entries_[id] = entry;
     return entry;
@@ -60,7 +66,7 @@ class LogonServiceTest : public ::testing::Test {
     environment.ping = [](const std::string&) { return false; };
     LogonCallbacks callbacks;
     callbacks.askPassword = [this](TQRVConnection& record) -> std::optional<PasswordAnswer> {
-      events_.asked.push_back(record.Caption);
+      events_.asked.push_back(record.Settings()->Caption);
       return std::nullopt;
     };
     callbacks.startAction = [this](TQRVConnection&, Mode) { ++events_.actions; };

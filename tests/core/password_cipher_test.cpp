@@ -76,10 +76,12 @@ TEST(NoBlowfishTest, SavedPasswordsAreUnavailableAndNothingIsLost) {
 
   testing::LogCapture log;
   const auto record = TQRVConnection::Create(cipher);
-  EXPECT_EQ(record->CryptedPassword(), "");
-  record->SetCryptedPassword("1YJixiKtNnA=");  // "secret", from an address book
+  EXPECT_EQ(record->Settings()->FPassword, "");
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FPassword = "1YJixiKtNnA=";
+  });  // "secret", from an address book
   record->SetPassword("hunter2");
-  EXPECT_EQ(record->CryptedPassword(), "1YJixiKtNnA=");
+  EXPECT_EQ(record->Settings()->FPassword, "1YJixiKtNnA=");
   EXPECT_EQ(record->GetPassword(), "");
   EXPECT_EQ(log.CountContaining("legacy provider"), 2) << log.All();
   EXPECT_EQ(log.CountContaining("hunter2"), 0) << log.All();

@@ -141,7 +141,9 @@ TEST(WakeOnLanTest, UsesTheStoredMacWhenTheTableHasNone) {
   const MagicPacketDestination destination{"127.0.0.1", listener.Port()};
   FakeResolver resolver;
   const auto entry = TQRVConnection::Create(nullptr);
-  entry->PeerHost = "127.0.0.77";  // switched off: no neighbour-table entry
+  entry->Edit([&](ConnectionSettings& settings) {
+    settings.PeerHost = "127.0.0.77";
+  });  // switched off: no neighbour-table entry
   EXPECT_FALSE(SendWakeOnLan(*entry, destination, resolver));  // no MAC known at all
 
   entry->SetMAC("A0B1C2D3E4F5");  // learnt at an earlier logon

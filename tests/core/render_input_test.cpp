@@ -17,10 +17,12 @@ class RenderInputTest : public ::testing::Test {
  protected:
   RenderInputTest() {
     connection_->FullControl = true;
-    connection_->ColorDepth = 6;  // 24 bits
-    connection_->CPUUsage = 2;
-    connection_->FFPS = 20;
-    connection_->FChacheMode = 1;
+    connection_->Edit([&](ConnectionSettings& settings) { settings.ColorDepth = 6; });  // 24 bits
+    connection_->Edit([&](ConnectionSettings& settings) {
+      settings.CPUUsage = 2;
+      settings.FFPS = 20;
+      settings.FChacheMode = 1;
+    });
     render_ = std::make_unique<TRender>(connection_, 1024, 768);
   }
 
@@ -97,7 +99,8 @@ TEST_F(RenderInputTest, ViewOnlyAndTheOptionsPanelQueueNothingButDragOutStillSta
 }
 
 TEST_F(RenderInputTest, ControlRequestsCarryTheConnectionsSettings) {
-  connection_->SetFlags(kFlagLockInput | kFlagVideoOverlay);
+  connection_->Edit(
+      [&](ConnectionSettings& settings) { settings.SetFlags(kFlagLockInput | kFlagVideoOverlay); });
   render_->UpdateCPUUsage();
   render_->UpdateFlags();
   render_->SendChacheMode();
@@ -114,7 +117,7 @@ TEST_F(RenderInputTest, ControlRequestsCarryTheConnectionsSettings) {
 
 TEST_F(RenderInputTest, AColourChangeAsksForAFullPictureOnceALittleLater) {
   connection_->Connected = true;
-  connection_->ColorDepth = 5;  // 16 bits
+  connection_->Edit([&](ConnectionSettings& settings) { settings.ColorDepth = 5; });  // 16 bits
   render_->FClockUpdateScreenInterval = std::chrono::milliseconds(20);
   render_->SetNewPixelFormat(true);
   EXPECT_EQ(render_->FbmpMem.Format(), PixelFormat::k16Bit);

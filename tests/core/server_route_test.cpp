@@ -25,9 +25,11 @@ class FakeBook final : public IConnectionLookup {
     auto entry = TQRVConnection::Create(nullptr);
     entry->FInternalID = id;
     entry->FConnectionID = "{C-" + id + "}";
-    entry->Caption = "entry " + id;
-    entry->PeerHost = host;
-    entry->FPort = port;
+    entry->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = "entry " + id;
+      settings.PeerHost = host;
+      settings.FPort = port;
+    });
     entries_[id] = entry;
     return entry;
   }
@@ -41,8 +43,10 @@ class FakeBook final : public IConnectionLookup {
 };
 
 void CascadeThrough(TQRVConnection& entry, const std::string& hostId) {
-  entry.SetUseCascadeConnect(true);
-  entry.FCascadeHost = hostId;
+  entry.Edit([&](ConnectionSettings& settings) {
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = hostId;
+  });
 }
 
 SessionKeyHandle NewKey() {

@@ -101,7 +101,7 @@ class CallbackWindowsTest : public QObject {
     QVERIFY(!windows[0]->CreateNewConnection()->isEnabled());
     QString shownCaption;
     module.editNewConnection = [&](const qrv::ConnectionPtr& record) {
-      shownCaption = QString::fromStdString(record->Caption);
+      shownCaption = QString::fromStdString(record->Settings()->Caption);
       return true;  // the connection dialog's OK
     };
     QTest::mouseClick(windows[0]->AcceptButton(), Qt::LeftButton);
@@ -109,7 +109,7 @@ class CallbackWindowsTest : public QObject {
     const auto entry =
         console.core->Book().FindByInternalId(module.Listener().ConnectedServers().front());
     QVERIFY(entry != nullptr);
-    QCOMPARE(entry->PeerHost, std::string("127.0.0.1"));
+    QCOMPARE(entry->Settings()->PeerHost, std::string("127.0.0.1"));
     QCOMPARE(shownCaption, QStringLiteral("--"));
     QVERIFY(entry->FUseCallbackConnect);
     QTRY_VERIFY(changed.count() > 0);

@@ -36,13 +36,15 @@ inline void WriteAddressBook(const std::filesystem::path& dataFolder,
 inline ConnectionPtr MakeEntry(TQRVConnectionManager& book, const std::string& caption,
                                const std::string& host, int port, const std::string& group = {}) {
   ConnectionPtr record = book.NewConnection();
-  record->Caption = caption;
-  record->PeerHost = host;
-  record->FPort = port;
-  record->RenderMode = 1;
-  record->ColorDepth = 5;
-  record->FFPS = 15;
-  record->FParentGroupId = group;
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.Caption = caption;
+    settings.PeerHost = host;
+    settings.FPort = port;
+    settings.RenderMode = 1;
+    settings.ColorDepth = 5;
+    settings.FFPS = 15;
+    settings.FParentGroupId = group;
+  });
   return record;
 }
 

@@ -12,6 +12,7 @@
 #include "shell_fixture.h"
 
 using qrv::ConnectionPtr;
+using qrv::ConnectionSettings;
 using qrv::gui::HintServices;
 using qrv::gui::TfmHintWindow;
 
@@ -37,8 +38,10 @@ struct FakeMainWindow {
 
 ConnectionPtr LoggedOnEntry() {
   ConnectionPtr record = qrv::TQRVConnection::Create(nullptr);
-  record->Caption = "Desk";
-  record->PeerHost = "127.0.0.1";
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.Caption = "Desk";
+    settings.PeerHost = "127.0.0.1";
+  });
   record->Connected = true;
   record->LogedIn = true;
   return record;

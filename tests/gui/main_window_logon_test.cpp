@@ -17,6 +17,7 @@
 #include "silent_peer.h"
 
 using qrv::ConnectionPtr;
+using qrv::ConnectionSettings;
 using qrv::gui::RowKind;
 
 namespace {
@@ -85,7 +86,7 @@ class MainWindowLogonTest : public QObject {
     ActionNamed(window, "actLogon")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(entry->LogedIn && !entry->FLoggin, kPatienceMs);
     QCOMPARE(asked, 1);
-    QVERIFY(entry->SavePassword && entry->AutoLogin);
+    QVERIFY(entry->Settings()->SavePassword && entry->Settings()->AutoLogin);
     QCOMPARE(entry->GetPassword(), std::string("s3cret"));
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupLoggedOn);
     // The answer is saved with the address book (auto-logon with its password).
@@ -93,7 +94,7 @@ class MainWindowLogonTest : public QObject {
       qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
       (void)reread.LoadConnections();
       const ConnectionPtr saved = reread.ConnectionByCaption("Build host");
-      return saved && saved->AutoLogin && saved->GetPassword() == "s3cret";
+      return saved && saved->Settings()->AutoLogin && saved->GetPassword() == "s3cret";
     };
     QTRY_VERIFY(savedWithPassword());
 
@@ -157,8 +158,10 @@ class MainWindowLogonTest : public QObject {
     QVERIFY(server.Port() != 0);
     qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
       ConnectionPtr record = qrv::test::MakeEntry(book, "Office PC", "127.0.0.1", server.Port());
-      record->FLoginList = "bob";
-      record->FDomainList = "HOME";
+      record->Edit([&](ConnectionSettings& settings) {
+        settings.FLoginList = "bob";
+        settings.FDomainList = "HOME";
+      });
       book.AddConnection(record);
     });
     QVERIFY(console.Open());
@@ -205,14 +208,15 @@ class MainWindowLogonTest : public QObject {
     QCOMPARE(seen[1].domains, (QStringList{QStringLiteral("OFFICE"), QStringLiteral("HOME")}));
     QCOMPARE(seen[1].currentUser, QStringLiteral("alice"));
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupLoggedOn);
-    QCOMPARE(entry->FLoginList, std::string("alice,bob"));
-    QCOMPARE(entry->FDomainList, std::string("OFFICE,HOME"));
+    QCOMPARE(entry->Settings()->FLoginList, std::string("alice,bob"));
+    QCOMPARE(entry->Settings()->FDomainList, std::string("OFFICE,HOME"));
     // The lists are saved with the address book; the password is not kept anywhere.
     auto savedLists = [&] {
       qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
       (void)reread.LoadConnections();
       const ConnectionPtr saved = reread.ConnectionByCaption("Office PC");
-      return saved && saved->FLoginList == "alice,bob" && saved->FDomainList == "OFFICE,HOME";
+      return saved && saved->Settings()->FLoginList == "alice,bob" &&
+             saved->Settings()->FDomainList == "OFFICE,HOME";
     };
     QTRY_VERIFY(savedLists());
     QVERIFY(qrv::testing::ReadFileBytes(console.folder.Path() / "connections_3.4.xml")
@@ -234,7 +238,7 @@ class MainWindowLogonTest : public QObject {
     QVERIFY(!entry->LogedIn);
     QVERIFY(entry->Connected);
     QCOMPARE(ListGroupOf(window, entry), qrv::kListGroupOthers);
-    QCOMPARE(entry->FLoginList, std::string("alice,bob"));
+    QCOMPARE(entry->Settings()->FLoginList, std::string("alice,bob"));
   }
 
   void KeepAliveLosesAServerThatStopsAnswering() {
@@ -261,7 +265,7 @@ class MainWindowLogonTest : public QObject {
 
     // From now on the requests reach a peer that takes them and never answers: three
     // keep-alives go out unanswered, and the fourth tick finds the logon lost.
-    entry->FPort = silent.Port();
+    entry->Edit([&](ConnectionSettings& settings) { settings.FPort = silent.Port(); });
     for (int tick = 1; tick <= 3; ++tick) {
       window.RunKeepAlive();
       QCOMPARE(entry->IdleCount, tick);

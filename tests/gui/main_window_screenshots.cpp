@@ -37,16 +37,22 @@ class MainWindowScreenshots : public QObject {
         const std::string caption = std::string(kinds[i % 4]) + "-" + std::to_string(100 + i);
         auto record = qrv::test::MakeEntry(book, caption, host, 5650,
                                            i < 160 ? std::string() : groupIds[i % 4]);
-        record->AutoLogin = i % 3 == 0;
-        record->SavePassword = record->AutoLogin;
+        record->Edit([&](qrv::ConnectionSettings& settings) {
+          settings.AutoLogin = i % 3 == 0;
+          settings.SavePassword = settings.AutoLogin;
+        });
         if (i % 50 == 7) {
           // Live entries: the server peer, with its password saved and auto-logon on.
-          record->PeerHost = "127.0.0.1";
-          record->FPort = server.Port();
-          record->SavePassword = true;
-          record->AutoLogin = true;
+          record->Edit([&](qrv::ConnectionSettings& settings) {
+            settings.PeerHost = "127.0.0.1";
+            settings.FPort = server.Port();
+            settings.SavePassword = true;
+            settings.AutoLogin = true;
+          });
           record->SetPassword("demo");
-          record->Caption = "DESKTOP-" + std::to_string(i);
+          record->Edit([&](qrv::ConnectionSettings& settings) {
+            settings.Caption = "DESKTOP-" + std::to_string(i);
+          });
         }
         book.AddConnection(record);
       }
@@ -55,7 +61,7 @@ class MainWindowScreenshots : public QObject {
     auto& window = *console.window;
     std::vector<qrv::ConnectionPtr> live;
     for (const auto& record : window.ListedEntries())
-      if (record->FPort == server.Port()) live.push_back(record);
+      if (record->Settings()->FPort == server.Port()) live.push_back(record);
     QCOMPARE(live.size(), std::size_t(4));
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(live.begin(), live.end(),
                                          [&](const qrv::ConnectionPtr& record) {
@@ -66,7 +72,7 @@ class MainWindowScreenshots : public QObject {
     // A few entries in each state, as a working day shows them.
     int n = 0;
     for (const auto& record : window.ListedEntries()) {
-      if (record->FPort == server.Port()) continue;
+      if (record->Settings()->FPort == server.Port()) continue;
       switch (n++ % 7) {
         case 0:
           record->Connected = true;

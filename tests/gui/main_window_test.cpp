@@ -27,6 +27,7 @@
 #include "gui/shell/error_report.h"
 
 using qrv::ConnectionPtr;
+using qrv::ConnectionSettings;
 using qrv::gui::ConnectionListModel;
 using qrv::gui::ListRow;
 using qrv::gui::RowKind;
@@ -125,7 +126,7 @@ class MainWindowTest : public QObject {
     // The entries' state chooses their list group: a logged-on one moves up.
     ActionNamed(window, "actGroupView")->trigger();
     ConnectionPtr mail = window.Model().RowAt(window.Model().RowCountAll() - 1).record;
-    QCOMPARE(mail->Caption, std::string("Mail"));
+    QCOMPARE(mail->Settings()->Caption, std::string("Mail"));
     mail->Connected = true;
     mail->LogedIn = true;
     console.core->Book().UpdateConnectionView(mail);
@@ -196,10 +197,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(hintSeen, QStringLiteral("Enter a name for the connection."));
     const auto entries = window.ListedEntries();
     QCOMPARE(entries.size(), std::size_t(1));
-    QCOMPARE(entries[0]->Caption, std::string("Lab printer"));
-    QCOMPARE(entries[0]->PeerHost, std::string("127.0.0.79"));
-    QCOMPARE(entries[0]->FPort, 6001);
-    QCOMPARE(entries[0]->Flags() & 5u, 4u);
+    QCOMPARE(entries[0]->Settings()->Caption, std::string("Lab printer"));
+    QCOMPARE(entries[0]->Settings()->PeerHost, std::string("127.0.0.79"));
+    QCOMPARE(entries[0]->Settings()->FPort, 6001);
+    QCOMPARE(entries[0]->Settings()->Flags() & 5u, 4u);
     // Saved at once: a second manager reads it from the file.
     qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
     QCOMPARE(reread.LoadConnections().connectionCount, std::size_t(1));
@@ -220,7 +221,7 @@ class MainWindowTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ConnectionPtr pc2 = window.Model().RowAt(4).record;
-    QCOMPARE(pc2->Caption, std::string("PC-2"));
+    QCOMPARE(pc2->Settings()->Caption, std::string("PC-2"));
     window.SelectEntries({pc2});
     ActionNamed(window, "actRename")->trigger();
     auto* editor = window.CurrentView()->findChild<QLineEdit*>();
@@ -230,7 +231,7 @@ class MainWindowTest : public QObject {
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Print server"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(pc2->Caption, std::string("Print server"));
+    QCOMPARE(pc2->Settings()->Caption, std::string("Print server"));
     QTRY_VERIFY(!ActionNamed(window, "actDelete")->shortcut().isEmpty());
 
     // Delete asks first; the entry and the group (with its contents) go.
@@ -270,14 +271,14 @@ class MainWindowTest : public QObject {
     QVERIFY(!model.canDropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model.index(5, 0)));
     model.dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, serversRow);
     QTRY_COMPARE(RowsOf(model), Rows({"T:Groups", "G:Servers", "T:Other computers", "E:PC-10"}));
-    QCOMPARE(mail->FParentGroupId, book.servers);
+    QCOMPARE(mail->Settings()->FParentGroupId, book.servers);
 
     // From inside the group, Mail goes back up through the up row.
     window.ChangeCurrentGroup(book.servers);
     window.SelectEntries({mail});
     dragged.reset(model.mimeData(window.IconView()->selectionModel()->selectedIndexes()));
     model.dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model.index(1, 0));
-    QTRY_VERIFY(mail->FParentGroupId.empty());
+    QTRY_VERIFY(mail->Settings()->FParentGroupId.empty());
 
     // In the tree: "Servers" dropped onto its own child "Racks" stays where it is.
     qrv::gui::GroupTree* tree = window.Groups();
@@ -303,12 +304,12 @@ class MainWindowTest : public QObject {
     dropOnTree(nullptr, {{}, {book.racks}});
     QTRY_VERIFY(console.core->Book().GetGroupById(book.racks)->FParentGroupId.empty());
     dropOnTree(tree->ItemOfGroup(book.racks), {{pc2->FConnectionID}, {}});
-    QTRY_COMPARE(pc2->FParentGroupId, book.racks);
+    QTRY_COMPARE(pc2->Settings()->FParentGroupId, book.racks);
     QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
     // Saved: the file knows the moves.
     qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
     QVERIFY(reread.LoadConnections().connectionCount == 3);
-    QCOMPARE(reread.ConnectionByCaption("PC-2")->FParentGroupId, book.racks);
+    QCOMPARE(reread.ConnectionByCaption("PC-2")->Settings()->FParentGroupId, book.racks);
   }
 
   void GroupCommandsAndTreeRename() {
@@ -364,9 +365,11 @@ class MainWindowTest : public QObject {
     qrv::test::Console console;
     QVERIFY(console.Open());
     ConnectionPtr record = console.core->Book().NewConnection();
-    record->Caption = "File server";
-    record->FLoginList = "alice,bob";
-    record->FDomainList = "OFFICE";
+    record->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = "File server";
+      settings.FLoginList = "alice,bob";
+      settings.FDomainList = "OFFICE";
+    });
     qrv::gui::TfmDomainLogon dialog(*console.guiLanguage, *record);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Log on to File server"));
     QCOMPARE(dialog.UserBox()->count(), 2);
@@ -448,12 +451,15 @@ class MainWindowTest : public QObject {
     // A mode that gets its window becomes available, and Connect starts it on a logged-on
     // entry.
     std::vector<std::string> started;
-    window.RegisterMode(qrv::Mode::kFileTransfer,
-                        [&](const ConnectionPtr& record) { started.push_back(record->Caption); });
+    window.RegisterMode(qrv::Mode::kFileTransfer, [&](const ConnectionPtr& record) {
+      started.push_back(record->Settings()->Caption);
+    });
     QVERIFY(ActionNamed(window, "actFileTransfer")->isEnabled());
     ConnectionPtr record = console.core->Book().NewConnection();
-    record->Caption = "Desk";
-    record->PeerHost = "127.0.0.1";
+    record->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = "Desk";
+      settings.PeerHost = "127.0.0.1";
+    });
     record->Connected = true;
     record->LogedIn = true;
     console.core->Book().AddConnection(record);

@@ -142,18 +142,22 @@ class RenderWindowTest : public QObject {
 
   qrv::ConnectionPtr NewConnection(const qrv::server::PeerServer& server) {
     auto connection = qrv::TQRVConnection::Create(nullptr);
-    connection->Caption = "Synthetic desktop";
-    connection->PeerHost = "127.0.0.1";
+    connection->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.Caption = "Synthetic desktop";
+      settings.PeerHost = "127.0.0.1";
+    });
     connection->FConnectionID = kConnectionId;
     connection->SetSecretKey(key_);
     connection->LogedIn = true;
     connection->Connected = true;
     connection->FullControl = true;
-    connection->ColorDepth = 6;
-    connection->CPUUsage = 3;
-    connection->FFPS = 25;
-    connection->RenderMode = 1;
-    connection->FPort = server.Port();
+    connection->Edit([&](qrv::ConnectionSettings& settings) {
+      settings.ColorDepth = 6;
+      settings.CPUUsage = 3;
+      settings.FFPS = 25;
+      settings.RenderMode = 1;
+      settings.FPort = server.Port();
+    });
     connection->FVersion.Set({4120, 0, 1});
     // The records live as long as the address book would keep them: a record that goes away
     // revokes the session key every record here shares.
@@ -315,7 +319,7 @@ class RenderWindowTest : public QObject {
     SaveScreenshot(window, QStringLiteral("render-stretch"));
 
     // Mode 2 without kept proportions: the whole box.
-    connection->ConstProportions = false;
+    connection->Edit([&](qrv::ConnectionSettings& settings) { settings.ConstProportions = false; });
     window->SetViewMode(qrv::kRenderModeFullScreen);
     QTRY_VERIFY(window->isFullScreen());
     QTRY_COMPARE(window->Panel()->geometry(), window->ScrollBox()->viewport()->rect());
@@ -334,7 +338,7 @@ class RenderWindowTest : public QObject {
     QTRY_VERIFY(!window->isFullScreen());
     CloseWindow(window);
     // The bounds of a stretched window are kept for the next one.
-    QVERIFY(connection->FWindowWidth > 0 && connection->FWindowHeight > 0);
+    QVERIFY(connection->Settings()->FWindowWidth > 0 && connection->Settings()->FWindowHeight > 0);
   }
 
   void HotKeysActOnTheWindowAndStayLocal() {
@@ -345,11 +349,11 @@ class RenderWindowTest : public QObject {
 
     // F12 steps the view mode and never reaches the server.
     QTest::keyClick(window->Panel(), Qt::Key_F12);
-    QCOMPARE(connection->RenderMode, qrv::kRenderModeFullScreen);
+    QCOMPARE(connection->Settings()->RenderMode, qrv::kRenderModeFullScreen);
     QTest::keyClick(window->Panel(), Qt::Key_F12);
-    QCOMPARE(connection->RenderMode, qrv::kRenderModeStretch);
+    QCOMPARE(connection->Settings()->RenderMode, qrv::kRenderModeStretch);
     QTest::keyClick(window->Panel(), Qt::Key_F12);
-    QCOMPARE(connection->RenderMode, qrv::kRenderModeNormal);
+    QCOMPARE(connection->Settings()->RenderMode, qrv::kRenderModeNormal);
     QTRY_VERIFY(!window->isFullScreen());
 
     // Ctrl+F12 opens the options panel and lets go of Ctrl on the server.
@@ -627,7 +631,7 @@ class RenderWindowTest : public QObject {
     window->ShowOptionsPanel();
     window->OptionsPanel()->rbColor1->setChecked(true);
     window->ApplySettings();
-    QCOMPARE(connection->ColorDepth, 1);
+    QCOMPARE(connection->Settings()->ColorDepth, 1);
     QVERIFY(session->WaitUntil(
         [](const auto& state) {
           const auto events = AllEvents(state);
@@ -689,7 +693,7 @@ class RenderWindowTest : public QObject {
 
   void MonitorMenuFollowsTheTwoMonitorAnswer() {
     auto connection = NewConnection(*server_);
-    connection->FDisplayIndex = 1;
+    connection->Edit([&](qrv::ConnectionSettings& settings) { settings.FDisplayIndex = 1; });
     QPointer<TfmRender> window = OpenWindow(connection);
     QVERIFY(window != nullptr);
     const auto session = LastSession();
@@ -709,7 +713,7 @@ class RenderWindowTest : public QObject {
         },
         kPatience));
     items[0]->trigger();
-    QCOMPARE(connection->FDisplayIndex, -1);
+    QCOMPARE(connection->Settings()->FDisplayIndex, -1);
     QVERIFY(items[0]->isChecked());
     QVERIFY(session->WaitUntil(
         [](const auto& state) {

@@ -23,6 +23,7 @@
 #include "shell_fixture.h"
 
 using qrv::ConnectionPtr;
+using qrv::ConnectionSettings;
 using qrv::gui::CommandLineRunner;
 using qrv::gui::ConsoleStartup;
 using qrv::gui::SingleInstance;
@@ -349,17 +350,19 @@ class StartupTest : public QObject {
     ObservedConsole observed(server.Port());
     QVERIFY(observed.opened);
     const ConnectionPtr lab = observed.Entry("Lab \"East\" 100%, Rack\\2");
-    lab->SavePassword = true;
-    lab->AutoLogin = false;
+    lab->Edit([&](ConnectionSettings& settings) {
+      settings.SavePassword = true;
+      settings.AutoLogin = false;
+    });
     lab->SetPassword("pw");
 
     for (int code = 1; code <= 13; ++code) {
       std::string error;
-      const std::optional<fs::path> file =
-          qrv::gui::CreateDesktopShortcut(shell.Desktop(),
-                                          {"/opt/quorvane/quorvane", lab->FInternalID, lab->Caption,
-                                           "Mode", *qrv::ModeFromActionCode(code)},
-                                          &error);
+      const std::optional<fs::path> file = qrv::gui::CreateDesktopShortcut(
+          shell.Desktop(),
+          {"/opt/quorvane/quorvane", lab->FInternalID, lab->Settings()->Caption, "Mode",
+           *qrv::ModeFromActionCode(code)},
+          &error);
       QVERIFY2(file, error.c_str());
       std::ifstream in(*file);
       const std::string text((std::istreambuf_iterator<char>(in)), {});

@@ -32,10 +32,12 @@ class CallbackBook final : public IConnectionLookup, public ICallbackBook, publi
     static const auto cipher = std::make_shared<const PasswordCipher>("KEV-7");
     auto entry = TQRVConnection::Create(cipher);
     entry->FInternalID = id;
-    entry->Caption = id;
-    entry->PeerHost = host;
-    entry->FPort = port;
-    entry->FAllowCallback = allowCallback;
+    entry->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = id;
+      settings.PeerHost = host;
+      settings.FPort = port;
+      settings.FAllowCallback = allowCallback;
+    });
     std::scoped_lock lock(mutex_);
     entries_[id] = entry;
     return entry;
@@ -57,7 +59,7 @@ class CallbackBook final : public IConnectionLookup, public ICallbackBook, publi
       const CallbackAnnouncement& announcement) override {
     if (!keepNewEntries) return nullptr;
     auto entry = Add("new " + announcement.internalId, announcement.peerAddress, 5650);
-    entry->Caption = "--";
+    entry->Edit([&](ConnectionSettings& settings) { settings.Caption = "--"; });
     return entry;
   }
   void CallbackEntriesChanged() override {

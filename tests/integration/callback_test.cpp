@@ -112,8 +112,10 @@ TEST_F(CallbackEndToEndTest, EverySessionKindRunsThroughTheRelay) {
   test::ServerProcess target(
       {"--listen", "127.0.0.2:0", "--password", "pw-t", "--version", "4200"});
   const auto t = book_.Add("{T}", target.Host(), target.Port());
-  t->SetUseCascadeConnect(true);
-  t->FCascadeHost = "{H}";
+  t->Edit([&](ConnectionSettings& settings) {
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = "{H}";
+  });
   const PlannedRoute route = PlanRoute(*t, Route());
   ASSERT_TRUE(route.Ok());
   EXPECT_EQ(route.prologue.route, RouteCode::kCallback);
@@ -144,10 +146,7 @@ TEST_F(CallbackEndToEndTest, AnAllowCallbackEntryFromAnotherAddressIsAskedForOnc
   listener_->Requests().Accept(question, false);
   EXPECT_EQ(ReadControlDecision(*control), "{H}");
   EXPECT_TRUE(h->FUseCallbackConnect);
-  {
-    const auto held = h->ScopedLock();
-    EXPECT_EQ(h->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
-  }
+  EXPECT_EQ(h->Settings()->FCallbackAddresses, std::vector<std::string>{"127.0.0.1"});
   EXPECT_EQ(book_.Size(), 1u);
 
   // The accepted address is remembered: the same identifier again is accepted unasked, and
@@ -197,7 +196,7 @@ TEST_F(CallbackEndToEndTest, AnUnknownServerIsAcceptedOnlyByTheOperator) {
     const auto created = book_.FindByInternalId("new " + id);
     ASSERT_NE(created, nullptr);
     EXPECT_TRUE(created->FUseCallbackConnect);
-    EXPECT_EQ(created->PeerHost, "127.0.0.1");
+    EXPECT_EQ(created->Settings()->PeerHost, "127.0.0.1");
   }
   EXPECT_EQ(book_.Size(), 1u);
 }

@@ -31,7 +31,7 @@ class CommandChannelTest : public ::testing::Test {
 
   CommandChannelTest() {
     fs::create_directory(temp_.Path() / "upgrade");
-    record_->PeerHost = "127.0.0.1";
+    record_->Edit([&](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.1"; });
     record_->FConnectionID = kConnectionId;
     record_->SetSecretKey(key_);
     environment_.statusCheck = [this](TQRVConnection& record) {
@@ -55,7 +55,7 @@ class CommandChannelTest : public ::testing::Test {
     server::RegisterSessionHandlers(*server_);
     server_->Logons().Bind(kConnectionId, key_);
     server_->Start();
-    record_->FPort = server_->Port();
+    record_->Edit([&](ConnectionSettings& settings) { settings.FPort = server_->Port(); });
   }
 
   TCommandProcessor& Processor() {
@@ -125,14 +125,15 @@ TEST_F(CommandChannelTest, RequestsWithoutAnswerAndTheirEffects) {
 
 TEST_F(CommandChannelTest, AFailedRequestChecksTheRecord) {
   StartServer();
-  record_->FPort = 1;  // nothing listens there
+  record_->Edit(
+      [&](ConnectionSettings& settings) { settings.FPort = 1; });  // nothing listens there
   const CommandOutcome refused = RunOne(WriteKeepAliveRequest());
   EXPECT_TRUE(refused.error);
   EXPECT_EQ(refused.errorKind, ErrorKind::kConnectionFailed);
   EXPECT_EQ(statusChecks_, 1);
 
   // A logoff while the request was made: the revoked key fails the request.
-  record_->FPort = server_->Port();
+  record_->Edit([&](ConnectionSettings& settings) { settings.FPort = server_->Port(); });
   key_->Revoke();
   const CommandOutcome revoked = RunOne(WriteKeepAliveRequest());
   EXPECT_TRUE(revoked.error);

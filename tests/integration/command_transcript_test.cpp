@@ -108,7 +108,7 @@ const std::vector<CommandCase>& Cases() {
 class CommandTranscriptTest : public ::testing::Test {
  protected:
   CommandTranscriptTest() {
-    record_->PeerHost = "127.0.0.1";
+    record_->Edit([&](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.1"; });
     record_->FConnectionID = "C1";
     record_->SetSecretKey(key_);
   }

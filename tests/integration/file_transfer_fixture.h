@@ -82,7 +82,7 @@ class FileTransferFixture : public ::testing::Test {
 
   FileTransferFixture() {
     EXPECT_TRUE(static_cast<bool>(language_.Switch("English")));
-    connection_->PeerHost = "127.0.0.1";
+    connection_->Edit([&](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.1"; });
     connection_->FConnectionID = kConnectionId;
     connection_->SetSecretKey(key_);
     std::filesystem::create_directory(temp_.Path() / "root");
@@ -105,7 +105,7 @@ class FileTransferFixture : public ::testing::Test {
                       std::make_unique<CountingHandler>(served_));
     server_->Logons().Bind(kConnectionId, key_);
     server_->Start();
-    connection_->FPort = server_->Port();
+    connection_->Edit([&](ConnectionSettings& settings) { settings.FPort = server_->Port(); });
   }
 
   void StopServer() { server_.reset(); }

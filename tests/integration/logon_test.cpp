@@ -26,9 +26,11 @@ class Book final : public IConnectionLookup {
     static const auto cipher = std::make_shared<const PasswordCipher>("KEV-7");
     auto entry = TQRVConnection::Create(cipher);
     entry->FInternalID = id;
-    entry->Caption = id;
-    entry->PeerHost = server.Host();
-    entry->FPort = server.Port();
+    entry->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = id;
+      settings.PeerHost = server.Host();
+      settings.FPort = server.Port();
+    });
     entries_[id] = entry;
     return entry;
   }
@@ -61,13 +63,13 @@ class LogonEndToEndTest : public ::testing::Test {
     environment.securityLevel = level;
     LogonCallbacks callbacks;
     callbacks.askPassword = [this](TQRVConnection& record) -> std::optional<PasswordAnswer> {
-      asked_.push_back(record.Caption);
-      const auto answer = answers_.find(record.Caption);
+      asked_.push_back(record.Settings()->Caption);
+      const auto answer = answers_.find(record.Settings()->Caption);
       if (answer == answers_.end()) return std::nullopt;
       return PasswordAnswer{answer->second, true, true};
     };
     callbacks.askAccount = [this](TQRVConnection& record) -> std::optional<AccountAnswer> {
-      asked_.push_back(record.Caption + " account");
+      asked_.push_back(record.Settings()->Caption + " account");
       if (accountAnswers_.empty()) return std::nullopt;
       AccountAnswer answer = accountAnswers_.front();
       accountAnswers_.erase(accountAnswers_.begin());
@@ -80,7 +82,7 @@ class LogonEndToEndTest : public ::testing::Test {
       return platform::StartNtlmClient(account);
     };
     callbacks.onAttemptEnded = [this](TQRVConnection& record, const TAuthThread& thread) {
-      attempts_[record.Caption] = {
+      attempts_[record.Settings()->Caption] = {
           OutcomeOf(thread),   thread.ServerExists,      thread.LogedOn,    thread.FNeedPassword,
           thread.FWeakRefused, thread.FQRVServerVersion, thread.FNeedDomain};
     };
@@ -90,7 +92,7 @@ class LogonEndToEndTest : public ::testing::Test {
   void Own(TQRVConnection& record) {
     record.SetServices(service_.get());
     record.FOnLogonFailed = [this](TQRVConnection& failed) {
-      failedEvents_.push_back(failed.Caption);
+      failedEvents_.push_back(failed.Settings()->Caption);
     };
   }
 
@@ -166,7 +168,7 @@ TEST_F(LogonEndToEndTest, AWrongPasswordIsAskedAgainAndTheAnswerLogsOn) {
   EXPECT_EQ(asked_, std::vector<std::string>{"desk"});
   EXPECT_TRUE(entry->LogedIn);
   EXPECT_EQ(entry->GetPassword(), "right");
-  EXPECT_TRUE(entry->SavePassword);
+  EXPECT_TRUE(entry->Settings()->SavePassword);
 }
 
 // A server that asks for a Windows account the console's user does not have: the account
@@ -196,8 +198,8 @@ TEST_F(LogonEndToEndTest, ANeededAccountIsAskedForAndTheAnswerLogsOn) {
   EXPECT_TRUE(entry->LogedIn);
   ASSERT_NE(entry->SecretKey(), nullptr);
   EXPECT_EQ(entry->FVersion.Get(), (VersionValues{4200, 0, 1}));
-  EXPECT_EQ(entry->FLoginList, "bob,alice");
-  EXPECT_EQ(entry->FDomainList, "OFFICE");
+  EXPECT_EQ(entry->Settings()->FLoginList, "bob,alice");
+  EXPECT_EQ(entry->Settings()->FDomainList, "OFFICE");
 
   // Cancelling the question fires the failure event.
   asked_.clear();
@@ -219,9 +221,11 @@ TEST_F(LogonEndToEndTest, AnUnreachableServerFailsTheLogon) {
   }
   StartConsole();
   auto entry = TQRVConnection::Create(nullptr);
-  entry->Caption = "gone";
-  entry->PeerHost = "127.0.0.1";
-  entry->FPort = closedPort;
+  entry->Edit([&](ConnectionSettings& settings) {
+    settings.Caption = "gone";
+    settings.PeerHost = "127.0.0.1";
+    settings.FPort = closedPort;
+  });
   Own(*entry);
   LogOn(*entry, "x");
   EXPECT_FALSE(attempts_["gone"].serverExists);
@@ -238,8 +242,8 @@ TEST_F(LogonEndToEndTest, WeakEncryptionIsRefusedOnlyWhenTheOptionSaysSo) {
     const auto entry = book_.Add(refuse ? "refusing" : "accepting", server);
     Own(*entry);
     LogOn(*entry, "pw");
-    EXPECT_EQ(attempts_[entry->Caption].weakRefused, refuse);
-    EXPECT_EQ(attempts_[entry->Caption].outcome,
+    EXPECT_EQ(attempts_[entry->Settings()->Caption].weakRefused, refuse);
+    EXPECT_EQ(attempts_[entry->Settings()->Caption].outcome,
               refuse ? LogonOutcome::kWeakRefused : LogonOutcome::kLoggedOn);
     EXPECT_EQ(entry->LogedIn, !refuse);
     EXPECT_TRUE(entry->Connected);
@@ -346,24 +350,30 @@ TEST_F(LogonEndToEndTest, ALogonBehindATwoHopCascadeLogsOnTheHopsFirst) {
   const auto h2 = book_.Add("H2", hop2);
   const auto h1 = book_.Add("H1", hop1);
   const auto t = book_.Add("T", target);
-  h1->SetUseCascadeConnect(true);
-  h1->FCascadeHost = "H2";
-  t->SetUseCascadeConnect(true);
-  t->FCascadeHost = "H1";
+  h1->Edit([&](ConnectionSettings& settings) {
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = "H2";
+  });
+  t->Edit([&](ConnectionSettings& settings) {
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = "H1";
+  });
   h2->SetPassword("pw-hop2");
   // H1 has no saved password: it is asked for, through the same question.
   answers_["H1"] = "pw-hop1";
   std::vector<std::string> order;
   for (const auto& entry : {h2, h1, t}) {
     Own(*entry);
-    entry->FOnLogonSuccess = [&order](TQRVConnection& done) { order.push_back(done.Caption); };
+    entry->FOnLogonSuccess = [&order](TQRVConnection& done) {
+      order.push_back(done.Settings()->Caption);
+    };
   }
 
   LogOn(*t, "pw-target");
   EXPECT_EQ(order, (std::vector<std::string>{"H2", "H1", "T"}));
   EXPECT_EQ(asked_, std::vector<std::string>{"H1"});
   for (const auto& entry : {h2, h1, t}) {
-    SCOPED_TRACE(entry->Caption);
+    SCOPED_TRACE(entry->Settings()->Caption);
     EXPECT_TRUE(entry->LogedIn);
     EXPECT_NE(entry->SecretKey(), nullptr);
   }
@@ -379,8 +389,10 @@ TEST_F(LogonEndToEndTest, ACascadeFailsWhenAHopCannotLogOn) {
   StartConsole();
   const auto h = book_.Add("H", hop);
   const auto t = book_.Add("T", target);
-  t->SetUseCascadeConnect(true);
-  t->FCascadeHost = "H";
+  t->Edit([&](ConnectionSettings& settings) {
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = "H";
+  });
   h->SetPassword("not the hop's password");
   Own(*h);
   Own(*t);

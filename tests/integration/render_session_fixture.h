@@ -30,16 +30,20 @@ class RenderSessionFixture : public ::testing::Test {
   static constexpr std::chrono::seconds kPatience{30};
 
   RenderSessionFixture() {
-    connection_->PeerHost = "127.0.0.1";
+    connection_->Edit([&](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.1"; });
     connection_->FConnectionID = kConnectionId;
     connection_->SetSecretKey(key_);
     connection_->LogedIn = true;
     connection_->Connected = true;
     connection_->FullControl = true;
-    connection_->ColorDepth = 6;  // 24 bits: colours arrive exactly
-    connection_->CPUUsage = 3;
-    connection_->FFPS = 25;
-    connection_->FChacheMode = 1;
+    connection_->Edit([&](ConnectionSettings& settings) {
+      settings.ColorDepth = 6;
+    });  // 24 bits: colours arrive exactly
+    connection_->Edit([&](ConnectionSettings& settings) {
+      settings.CPUUsage = 3;
+      settings.FFPS = 25;
+      settings.FChacheMode = 1;
+    });
     render_ = std::make_unique<TRender>(connection_, 640, 480);
     render_->FOnRenderError = [this](int code) { errors.push_back(code); };
   }
@@ -65,7 +69,7 @@ class RenderSessionFixture : public ::testing::Test {
                       std::make_unique<server::ScreenHandler>(sessions_));
     server_->Logons().Bind(kConnectionId, key_);
     server_->Start();
-    connection_->FPort = server_->Port();
+    connection_->Edit([&](ConnectionSettings& settings) { settings.FPort = server_->Port(); });
     connection_->FVersion.Set({version, 0, 1});
   }
 

@@ -183,10 +183,13 @@ TEST_P(RenderSessionTest, ClosingWhileTheServerHasNotAnsweredIsPromptAndQuiet) {
 
 TEST_P(RenderSessionTest, AServerOfferingOverlaySetsTheFlagWhichLaterFlagEventsCarry) {
   StartServer(GetParam(), [](server::ServerOptions& o) { o.screenOverlay = true; });
-  connection_->SetFlags(kFlagLockInput | kFlagVideoOverlay);  // a stale bit the session replaces
+  connection_->Edit([&](ConnectionSettings& settings) {
+    settings.SetFlags(kFlagLockInput | kFlagVideoOverlay);
+  });  // a stale bit the session replaces
   StartSession();
   ASSERT_TRUE(WaitForBlocks(1));
-  EXPECT_TRUE(RunUntil([&] { return (connection_->Flags() & kFlagVideoOverlay) != 0; }));
+  EXPECT_TRUE(
+      RunUntil([&] { return (connection_->Settings()->Flags() & kFlagVideoOverlay) != 0; }));
   const auto session = Session();
   const ScreenSessionState negotiated = session->Snapshot();
   if (Legacy()) {
@@ -206,13 +209,14 @@ TEST_P(RenderSessionTest, AServerOfferingOverlaySetsTheFlagWhichLaterFlagEventsC
   StartServer(GetParam());
   StartSession();
   ASSERT_TRUE(WaitForBlocks(1));
-  EXPECT_TRUE(RunUntil([&] { return (connection_->Flags() & kFlagVideoOverlay) == 0; }));
+  EXPECT_TRUE(
+      RunUntil([&] { return (connection_->Settings()->Flags() & kFlagVideoOverlay) == 0; }));
 }
 
 TEST_P(RenderSessionTest, EverySessionColourDepthIsServedAndDrawn) {
   StartServer(GetParam());
   for (const int colorDepth : {1, 2, 3, 4, 5, 6}) {
-    connection_->ColorDepth = colorDepth;
+    connection_->Edit([&](ConnectionSettings& settings) { settings.ColorDepth = colorDepth; });
     StartSession();
     ASSERT_TRUE(WaitForBlocks(2)) << colorDepth;
     CloseSession();
@@ -231,8 +235,10 @@ TEST_P(RenderSessionTest, TheConsoleShowsExactlyWhatTheServerSentAtEveryDepthAnd
     for (const int colorDepth : {1, 2, 3, 4, 5, 6}) {
       SCOPED_TRACE("cache mode " + std::to_string(cacheMode) + ", colour depth " +
                    std::to_string(colorDepth));
-      connection_->ColorDepth = colorDepth;
-      connection_->FChacheMode = cacheMode;
+      connection_->Edit([&](ConnectionSettings& settings) {
+        settings.ColorDepth = colorDepth;
+        settings.FChacheMode = cacheMode;
+      });
       StartSession();
       ASSERT_TRUE(WaitForBlocks(6));  // windows have moved, opened or closed by now
       thread_->SetPaused(true);
@@ -299,7 +305,7 @@ TEST_F(RenderSessionErrorTest, NoServerIsErrorThreeAndALostOneErrorFourEachRepor
   StartServer(kCurrentServer);
   const std::uint16_t port = server_->Port();
   server_.reset();
-  connection_->FPort = port;
+  connection_->Edit([&](ConnectionSettings& settings) { settings.FPort = port; });
   StartSession();
   EXPECT_TRUE(RunUntil([&] { return closedSeen; }));
   EXPECT_EQ(errors, std::vector<int>{kRenderUnableToConnect});
@@ -404,7 +410,7 @@ TEST_F(RenderSessionEventTest, AColourChangeReachesTheServerAndPicturesGoOn) {
   StartSession();
   ASSERT_TRUE(WaitForBlocks(2));
   render_->FClockUpdateScreenInterval = std::chrono::milliseconds(50);
-  connection_->ColorDepth = 5;  // 16 bits
+  connection_->Edit([&](ConnectionSettings& settings) { settings.ColorDepth = 5; });  // 16 bits
   render_->SetNewPixelFormat(true);
   const auto session = Session();
   EXPECT_TRUE(

@@ -84,24 +84,26 @@ class BookAddCommand final : public Command {
 
     auto record = book.NewConnection();
     record->ResetDefaultOptions(context.Store());
-    record->Caption = caption;
-    record->PeerHost = host;
-    if (port) record->FPort = *port;
-    record->FParentGroupId = groupId;
-    record->AutoLogin = parsed.Has("--auto-login");
-    record->SavePassword = savePassword;
-    if (!cascadeHost.empty()) {
-      record->SetUseCascadeConnect(true);
-      record->FCascadeHost = cascadeHost;
-    }
+    record->Edit([&](ConnectionSettings& settings) {
+      settings.Caption = caption;
+      settings.PeerHost = host;
+      if (port) settings.FPort = *port;
+      settings.FParentGroupId = groupId;
+      settings.AutoLogin = parsed.Has("--auto-login");
+      settings.SavePassword = savePassword;
+      if (!cascadeHost.empty()) {
+        settings.SetUseCascadeConnect(true);
+        settings.FCascadeHost = cascadeHost;
+      }
+    });
     if (password && !password->empty()) {
       if (!book.Cipher()) {
         throw CliError(ExitStatus::kFailed,
                        "saved passwords are unavailable on this system; the entry was not added");
       }
-      const std::string before = record->CryptedPassword();
+      const std::string before = record->Settings()->FPassword;
       record->SetPassword(*password);
-      if (record->CryptedPassword() == before) {
+      if (record->Settings()->FPassword == before) {
         throw CliError(ExitStatus::kFailed,
                        "the password could not be encrypted; the entry was not added");
       }

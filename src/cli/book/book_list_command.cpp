@@ -27,8 +27,9 @@ class BookListCommand final : public Command {
     }
     std::vector<std::vector<std::string>> rows = {{"ID", "CAPTION", "HOST", "PORT", "GROUP"}};
     for (const auto& record : records) {
-      rows.push_back({record->FInternalID, record->Caption, record->PeerHost,
-                      std::to_string(record->FPort), GroupPath(book, record->FParentGroupId)});
+      const std::shared_ptr<const ConnectionSettings> settings = record->Settings();
+      rows.push_back({record->FInternalID, settings->Caption, settings->PeerHost,
+                      std::to_string(settings->FPort), GroupPath(book, settings->FParentGroupId)});
     }
     for (const auto& line : FormatTable(rows))
       context.PrintLine(line);

@@ -32,7 +32,7 @@ class BookRemoveCommand final : public Command {
       context.PrintJson(JsonValue::Object().Set("removed", removed));
     } else {
       context.PrintLine("removed " + entry.record->FInternalID + " \"" +
-                        Printable(entry.record->Caption) + "\"");
+                        Printable(entry.record->Settings()->Caption) + "\"");
     }
     return ExitStatus::kDone;
   }

@@ -38,10 +38,11 @@ CommandOutcome CliCommandChannel::Run(const CommandRequest& request) {
   }
   session_.RunUntil([&] { return outcome.has_value(); }, "the request");
   if (outcome->error) {
+    const std::shared_ptr<const ConnectionSettings> settings = entry->Settings();
     const std::string message =
         "the " + std::string(CommandCodeName(request.code)) + " request to \"" +
-        Printable(entry->Caption.empty() ? entry->PeerHost : entry->Caption) + "\" failed (" +
-        Printable(outcome->errorText) + ")";
+        Printable(settings->Caption.empty() ? settings->PeerHost : settings->Caption) +
+        "\" failed (" + Printable(outcome->errorText) + ")";
     CliSession::Fail(CommandErrorOf(outcome->errorKind).kind.value_or(ErrorKind::kProtocolError),
                      message);
   }

@@ -12,7 +12,7 @@ namespace qrv::cli {
 namespace {
 
 std::string Quoted(const TQRVConnection& record) {
-  return "\"" + Printable(record.Caption) + "\"";
+  return "\"" + Printable(record.Settings()->Caption) + "\"";
 }
 
 }  // namespace
@@ -51,10 +51,12 @@ LogonRun CliLogon::Run(const ConnectionPtr& entry, const std::optional<std::stri
   bool started = false;
   bool listsChanged = false;
   if (needLogon && account_) {
+    const std::shared_ptr<const ConnectionSettings> settings = entry->Settings();
     AccountAnswer answer{account_->user, account_->domain, account_->password,
-                         RememberAccountName(entry->FLoginList, account_->user),
-                         RememberAccountName(entry->FDomainList, account_->domain)};
-    listsChanged = answer.loginList != entry->FLoginList || answer.domainList != entry->FDomainList;
+                         RememberAccountName(settings->FLoginList, account_->user),
+                         RememberAccountName(settings->FDomainList, account_->domain)};
+    listsChanged =
+        answer.loginList != settings->FLoginList || answer.domainList != settings->FDomainList;
     // A password not given is the saved one, as TryLogin takes it.
     const std::string sent = password.value_or(entry->GetPassword());
     started = service_->TryLoginAs(*entry, LogonRequest().AllowInteract(true).Password(sent),

@@ -60,7 +60,7 @@ class LogonCommand final : public Command {
         report.cipher ? report.cipher : record.LogonCipher();
     if (context.Json()) {
       JsonValue logon = JsonValue::Object();
-      logon.Set("caption", record.Caption)
+      logon.Set("caption", record.Settings()->Caption)
           .Set("internal_id", entry.inAddressBook ? JsonValue(record.FInternalID) : JsonValue())
           .Set("server_version", report.serverVersion)
           .Set("protocol_version", report.protocolVersion)
@@ -71,7 +71,7 @@ class LogonCommand final : public Command {
     } else {
       for (const auto& line : HopLines(run))
         context.PrintLine(line);
-      context.PrintLine("logged on: " + Printable(record.Caption));
+      context.PrintLine("logged on: " + Printable(record.Settings()->Caption));
       context.PrintLine("server version: " + VersionText(report.serverVersion));
       context.PrintLine("protocol version: " + VersionText(report.protocolVersion));
       context.PrintLine("cipher: " + (cipher ? CipherText(*cipher) : std::string("unknown")));

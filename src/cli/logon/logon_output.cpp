@@ -20,7 +20,7 @@ std::vector<std::string> HopLines(const LogonRun& run) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i + 1 < run.attempts.size(); ++i) {
     const AttemptReport& hop = run.attempts[i];
-    lines.push_back("hop \"" + Printable(hop.record->Caption) +
+    lines.push_back("hop \"" + Printable(hop.record->Settings()->Caption) +
                     "\": " + std::string(LogonOutcomeText(hop.outcome)));
   }
   return lines;
@@ -31,7 +31,7 @@ JsonValue HopsJson(const LogonRun& run) {
   for (std::size_t i = 0; i + 1 < run.attempts.size(); ++i) {
     const AttemptReport& hop = run.attempts[i];
     hops.Append(JsonValue::Object()
-                    .Set("caption", hop.record->Caption)
+                    .Set("caption", hop.record->Settings()->Caption)
                     .Set("internal_id", hop.record->FInternalID)
                     .Set("outcome", LogonOutcomeText(hop.outcome)));
   }

@@ -47,12 +47,13 @@ class StatusCommand final : public Command {
     const bool answered = report.outcome == LogonOutcome::kServerAnswered ||
                           report.outcome == LogonOutcome::kLoggedOn;
     const TQRVConnection& record = *entry.record;
+    const std::shared_ptr<const ConnectionSettings> settings = record.Settings();
     if (context.Json()) {
       JsonValue status = JsonValue::Object();
-      status.Set("caption", record.Caption)
+      status.Set("caption", settings->Caption)
           .Set("internal_id", entry.inAddressBook ? JsonValue(record.FInternalID) : JsonValue())
-          .Set("host", record.PeerHost)
-          .Set("port", record.FPort)
+          .Set("host", settings->PeerHost)
+          .Set("port", settings->FPort)
           .Set("reachable", answered)
           .Set("pinged", report.pinged)
           .Set("logged_on", report.outcome == LogonOutcome::kLoggedOn)
@@ -62,9 +63,9 @@ class StatusCommand final : public Command {
           .Set("hops", HopsJson(run));
       context.PrintJson(JsonValue::Object().Set("status", std::move(status)));
     } else {
-      context.PrintLine("entry: " + Printable(record.Caption));
-      context.PrintLine("address: " + Printable(record.PeerHost) + ":" +
-                        std::to_string(record.FPort));
+      context.PrintLine("entry: " + Printable(settings->Caption));
+      context.PrintLine("address: " + Printable(settings->PeerHost) + ":" +
+                        std::to_string(settings->FPort));
       for (const auto& line : HopLines(run))
         context.PrintLine(line);
       context.PrintLine("reachable: " + YesNo(answered));

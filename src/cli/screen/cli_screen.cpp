@@ -26,7 +26,10 @@ CliScreen::CliScreen(CliContext& context, const CommandArguments& arguments,
   session_->LogOn();
   const ConnectionPtr& record = session_->Entry();
   record->FullControl = fullControl;
-  if (depthBits) record->ColorDepth = ColorDepthFromBits(*depthBits);
+  if (depthBits) {
+    const int depth = ColorDepthFromBits(*depthBits);
+    record->Edit([depth](ConnectionSettings& settings) { settings.ColorDepth = depth; });
+  }
   render_ = std::make_unique<TRender>(record, 1024, 768);
   render_->FOnRenderError = [this](RenderErrorCode code) { reportedError_ = code; };
 }

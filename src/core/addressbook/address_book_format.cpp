@@ -18,47 +18,50 @@ namespace qrv {
 namespace {
 
 using Record = TQRVConnection;
+using Settings = ConnectionSettings;
 
-// One stored field: its element name, its text form, and how that text is read back. A
-// reader returns false (leaving the field as it was) when the text does not convert.
+// One stored field: its element name, its text form, and how that text is read back. Most
+// fields are the entry's settings; a few (the address, the MAC, the identity) are the
+// record's own. A reader returns false (leaving the field as it was) when the text does not
+// convert.
 struct ConnectionField {
   std::string_view name;
-  std::string (*write)(const Record&);
-  bool (*read)(Record&, std::string_view);
+  std::string (*write)(const Record&, const Settings&);
+  bool (*read)(Record&, Settings&, std::string_view);
 };
 
-template <std::string Record::*Member>
-std::string WriteText(const Record& record) {
-  return record.*Member;
+template <std::string Settings::*Member>
+std::string WriteText(const Record&, const Settings& settings) {
+  return settings.*Member;
 }
-template <std::string Record::*Member>
-bool ReadText(Record& record, std::string_view text) {
-  record.*Member = std::string(text);
+template <std::string Settings::*Member>
+bool ReadText(Record&, Settings& settings, std::string_view text) {
+  settings.*Member = std::string(text);
   return true;
 }
 
-template <int Record::*Member>
-std::string WriteInteger(const Record& record) {
-  return std::to_string(record.*Member);
+template <int Settings::*Member>
+std::string WriteInteger(const Record&, const Settings& settings) {
+  return std::to_string(settings.*Member);
 }
-template <int Record::*Member>
-bool ReadInteger(Record& record, std::string_view text) {
+template <int Settings::*Member>
+bool ReadInteger(Record&, Settings& settings, std::string_view text) {
   const std::optional<int> value = ParseOptionInteger(text);
-  if (value) record.*Member = *value;
+  if (value) settings.*Member = *value;
   return value.has_value();
 }
 
 std::string BooleanText(bool value) {
   return value ? "true" : "false";
 }
-template <bool Record::*Member>
-std::string WriteBoolean(const Record& record) {
-  return BooleanText(record.*Member);
+template <bool Settings::*Member>
+std::string WriteBoolean(const Record&, const Settings& settings) {
+  return BooleanText(settings.*Member);
 }
-template <bool Record::*Member>
-bool ReadBoolean(Record& record, std::string_view text) {
+template <bool Settings::*Member>
+bool ReadBoolean(Record&, Settings& settings, std::string_view text) {
   const std::optional<bool> value = ParseOptionBoolean(text);
-  if (value) record.*Member = *value;
+  if (value) settings.*Member = *value;
   return value.has_value();
 }
 
@@ -83,106 +86,115 @@ std::optional<std::string> DecodeBase64Text(std::string_view text) {
 // "ChacheMode"). "UseCascadeConnect" comes before "CascadeHost", so switching cascading off
 // while reading does not empty the host that the file names.
 constexpr ConnectionField kConnectionFields[] = {
-    {"Caption", WriteText<&Record::Caption>, ReadText<&Record::Caption>},
-    {"PeerIP", [](const Record& r) { return r.PeerIP(); },
-     [](Record& r, std::string_view t) {
+    {"Caption", WriteText<&Settings::Caption>, ReadText<&Settings::Caption>},
+    {"PeerIP", [](const Record& r, const Settings&) { return r.PeerIP(); },
+     [](Record& r, Settings&, std::string_view t) {
        r.SetPeerIP(std::string(t));
        return true;
      }},
-    {"PeerHost", WriteText<&Record::PeerHost>, ReadText<&Record::PeerHost>},
-    {"Port", WriteInteger<&Record::FPort>, ReadInteger<&Record::FPort>},
-    {"RenderMode", WriteInteger<&Record::RenderMode>, ReadInteger<&Record::RenderMode>},
-    {"CPUUsage", WriteInteger<&Record::CPUUsage>, ReadInteger<&Record::CPUUsage>},
-    {"ColorDepth", WriteInteger<&Record::ColorDepth>, ReadInteger<&Record::ColorDepth>},
+    {"PeerHost", WriteText<&Settings::PeerHost>, ReadText<&Settings::PeerHost>},
+    {"Port", WriteInteger<&Settings::FPort>, ReadInteger<&Settings::FPort>},
+    {"RenderMode", WriteInteger<&Settings::RenderMode>, ReadInteger<&Settings::RenderMode>},
+    {"CPUUsage", WriteInteger<&Settings::CPUUsage>, ReadInteger<&Settings::CPUUsage>},
+    {"ColorDepth", WriteInteger<&Settings::ColorDepth>, ReadInteger<&Settings::ColorDepth>},
     // The encrypted form, kept exactly as stored: it is only ever decrypted for a logon.
-    {"Pwd", [](const Record& r) { return r.CryptedPassword(); },
-     [](Record& r, std::string_view t) {
-       r.SetCryptedPassword(std::string(t));
+    {"Pwd", [](const Record&, const Settings& s) { return s.FPassword; },
+     [](Record&, Settings& s, std::string_view t) {
+       s.FPassword = std::string(t);
        return true;
      }},
-    {"AdvMouseSroll", WriteBoolean<&Record::FAdvMouseScroll>,
-     ReadBoolean<&Record::FAdvMouseScroll>},
-    {"ConstProportions", WriteBoolean<&Record::ConstProportions>,
-     ReadBoolean<&Record::ConstProportions>},
-    {"SavePass", WriteBoolean<&Record::SavePassword>, ReadBoolean<&Record::SavePassword>},
-    {"AutoLogin", WriteBoolean<&Record::AutoLogin>, ReadBoolean<&Record::AutoLogin>},
-    {"Flags", [](const Record& r) { return std::to_string(r.Flags()); },
-     [](Record& r, std::string_view t) {
+    {"AdvMouseSroll", WriteBoolean<&Settings::FAdvMouseScroll>,
+     ReadBoolean<&Settings::FAdvMouseScroll>},
+    {"ConstProportions", WriteBoolean<&Settings::ConstProportions>,
+     ReadBoolean<&Settings::ConstProportions>},
+    {"SavePass", WriteBoolean<&Settings::SavePassword>, ReadBoolean<&Settings::SavePassword>},
+    {"AutoLogin", WriteBoolean<&Settings::AutoLogin>, ReadBoolean<&Settings::AutoLogin>},
+    {"Flags", [](const Record&, const Settings& s) { return std::to_string(s.Flags()); },
+     [](Record&, Settings& s, std::string_view t) {
        const std::optional<std::uint32_t> flags = ParseFlags(t);
-       if (flags) r.SetFlags(*flags);
+       if (flags) s.SetFlags(*flags);
        return flags.has_value();
      }},
-    {"ChacheMode", WriteInteger<&Record::FChacheMode>, ReadInteger<&Record::FChacheMode>},
-    {"LocalCursorMode", WriteInteger<&Record::FLocalCursorMode>,
-     ReadInteger<&Record::FLocalCursorMode>},
-    {"RemoteCursorMode", WriteInteger<&Record::FRemoteCursorMode>,
-     ReadInteger<&Record::FRemoteCursorMode>},
-    {"UseCascadeConnect", [](const Record& r) { return BooleanText(r.UseCascadeConnect()); },
-     [](Record& r, std::string_view t) {
+    {"ChacheMode", WriteInteger<&Settings::FChacheMode>, ReadInteger<&Settings::FChacheMode>},
+    {"LocalCursorMode", WriteInteger<&Settings::FLocalCursorMode>,
+     ReadInteger<&Settings::FLocalCursorMode>},
+    {"RemoteCursorMode", WriteInteger<&Settings::FRemoteCursorMode>,
+     ReadInteger<&Settings::FRemoteCursorMode>},
+    {"UseCascadeConnect",
+     [](const Record&, const Settings& s) { return BooleanText(s.UseCascadeConnect()); },
+     [](Record&, Settings& s, std::string_view t) {
        const std::optional<bool> use = ParseOptionBoolean(t);
-       if (use) r.SetUseCascadeConnect(*use);
+       if (use) s.SetUseCascadeConnect(*use);
        return use.has_value();
      }},
-    {"CascadeHost", WriteText<&Record::FCascadeHost>, ReadText<&Record::FCascadeHost>},
+    {"CascadeHost", WriteText<&Settings::FCascadeHost>, ReadText<&Settings::FCascadeHost>},
     // Cascade routes and the network map find entries by this identity; blanks around it
     // would make those look-ups miss.
-    {"InternalID", [](const Record& r) { return std::string(TrimmedText(r.FInternalID)); },
-     [](Record& r, std::string_view t) {
+    {"InternalID",
+     [](const Record& r, const Settings&) { return std::string(TrimmedText(r.FInternalID)); },
+     [](Record& r, Settings&, std::string_view t) {
        r.FInternalID = std::string(TrimmedText(t));
        return true;
      }},
-    {"LoginList", WriteText<&Record::FLoginList>, ReadText<&Record::FLoginList>},
-    {"DomainList", WriteText<&Record::FDomainList>, ReadText<&Record::FDomainList>},
+    {"LoginList", WriteText<&Settings::FLoginList>, ReadText<&Settings::FLoginList>},
+    {"DomainList", WriteText<&Settings::FDomainList>, ReadText<&Settings::FDomainList>},
     {"blank_screen_text",
-     [](const Record& r) { return EncodeTextBase64(ToCommaText(r.FBlankScreenList)); },
-     [](Record& r, std::string_view t) {
+     [](const Record&, const Settings& s) {
+       return EncodeTextBase64(ToCommaText(s.FBlankScreenList));
+     },
+     [](Record&, Settings& s, std::string_view t) {
        const std::optional<std::string> commaText = DecodeBase64Text(t);
-       if (commaText) r.FBlankScreenList = FromCommaText(*commaText);
+       if (commaText) s.FBlankScreenList = FromCommaText(*commaText);
        return commaText.has_value();
      }},
-    {"fps", WriteInteger<&Record::FFPS>, ReadInteger<&Record::FFPS>},
-    {"allow_callback", WriteBoolean<&Record::FAllowCallback>, ReadBoolean<&Record::FAllowCallback>},
-    {"mac", [](const Record& r) { return r.MAC(); },
-     [](Record& r, std::string_view t) {
+    {"fps", WriteInteger<&Settings::FFPS>, ReadInteger<&Settings::FFPS>},
+    {"allow_callback", WriteBoolean<&Settings::FAllowCallback>,
+     ReadBoolean<&Settings::FAllowCallback>},
+    {"mac", [](const Record& r, const Settings&) { return r.MAC(); },
+     [](Record& r, Settings&, std::string_view t) {
        r.SetMAC(std::string(t));
        return true;
      }},
-    {"lock_on_disconnect", WriteBoolean<&Record::FLockOnDisconnect>,
-     ReadBoolean<&Record::FLockOnDisconnect>},
+    {"lock_on_disconnect", WriteBoolean<&Settings::FLockOnDisconnect>,
+     ReadBoolean<&Settings::FLockOnDisconnect>},
     // Older files lack it; the record then keeps -1 (all monitors).
-    {"display_index", WriteInteger<&Record::FDisplayIndex>, ReadInteger<&Record::FDisplayIndex>},
-    {"disable_dnd", WriteBoolean<&Record::FDisableDnD>, ReadBoolean<&Record::FDisableDnD>},
-    {"window_width", WriteInteger<&Record::FWindowWidth>, ReadInteger<&Record::FWindowWidth>},
-    {"window_height", WriteInteger<&Record::FWindowHeight>, ReadInteger<&Record::FWindowHeight>},
-    {"window_left", WriteInteger<&Record::FWindowLeft>, ReadInteger<&Record::FWindowLeft>},
-    {"window_top", WriteInteger<&Record::FWindowTop>, ReadInteger<&Record::FWindowTop>},
-    {"rdp_user", WriteText<&Record::FRdpUser>, ReadText<&Record::FRdpUser>},
-    {"rdp_password", [](const Record& r) { return EncodeTextBase64(r.FRdpPassword); },
-     [](Record& r, std::string_view t) {
+    {"display_index", WriteInteger<&Settings::FDisplayIndex>,
+     ReadInteger<&Settings::FDisplayIndex>},
+    {"disable_dnd", WriteBoolean<&Settings::FDisableDnD>, ReadBoolean<&Settings::FDisableDnD>},
+    {"window_width", WriteInteger<&Settings::FWindowWidth>, ReadInteger<&Settings::FWindowWidth>},
+    {"window_height", WriteInteger<&Settings::FWindowHeight>,
+     ReadInteger<&Settings::FWindowHeight>},
+    {"window_left", WriteInteger<&Settings::FWindowLeft>, ReadInteger<&Settings::FWindowLeft>},
+    {"window_top", WriteInteger<&Settings::FWindowTop>, ReadInteger<&Settings::FWindowTop>},
+    {"rdp_user", WriteText<&Settings::FRdpUser>, ReadText<&Settings::FRdpUser>},
+    {"rdp_password",
+     [](const Record&, const Settings& s) { return EncodeTextBase64(s.FRdpPassword); },
+     [](Record&, Settings& s, std::string_view t) {
        std::optional<std::string> password = DecodeBase64Text(t);
-       if (password) r.FRdpPassword = std::move(*password);
+       if (password) s.FRdpPassword = std::move(*password);
        return password.has_value();
      }},
-    {"rdp_save_password", WriteBoolean<&Record::FRdpSavePassword>,
-     ReadBoolean<&Record::FRdpSavePassword>},
-    {"rdp_screen_width", WriteInteger<&Record::FRdpScreenWidth>,
-     ReadInteger<&Record::FRdpScreenWidth>},
-    {"rdp_screen_height", WriteInteger<&Record::FRdpScreenHeight>,
-     ReadInteger<&Record::FRdpScreenHeight>},
-    {"rdp_color_mode", WriteInteger<&Record::FRdpColorMode>, ReadInteger<&Record::FRdpColorMode>},
-    {"rdp_full_screen", WriteBoolean<&Record::FRdpFullScreen>,
-     ReadBoolean<&Record::FRdpFullScreen>},
-    {"rdp_themes", WriteBoolean<&Record::FRdpThemes>, ReadBoolean<&Record::FRdpThemes>},
-    {"rdp_allow_animation", WriteBoolean<&Record::FRdpAllowAnimation>,
-     ReadBoolean<&Record::FRdpAllowAnimation>},
-    {"rdp_bitmap_caching", WriteBoolean<&Record::FRdpBitmapCaching>,
-     ReadBoolean<&Record::FRdpBitmapCaching>},
-    {"rdp_desktop_background", WriteBoolean<&Record::FRdpDesktopBackground>,
-     ReadBoolean<&Record::FRdpDesktopBackground>},
-    {"rdp_show_window_content", WriteBoolean<&Record::FRdpShowWindowContent>,
-     ReadBoolean<&Record::FRdpShowWindowContent>},
-    {"rdp_port", WriteInteger<&Record::FRdpPort>, ReadInteger<&Record::FRdpPort>},
-    {"rdp_stretch", WriteBoolean<&Record::FRdpStretch>, ReadBoolean<&Record::FRdpStretch>},
+    {"rdp_save_password", WriteBoolean<&Settings::FRdpSavePassword>,
+     ReadBoolean<&Settings::FRdpSavePassword>},
+    {"rdp_screen_width", WriteInteger<&Settings::FRdpScreenWidth>,
+     ReadInteger<&Settings::FRdpScreenWidth>},
+    {"rdp_screen_height", WriteInteger<&Settings::FRdpScreenHeight>,
+     ReadInteger<&Settings::FRdpScreenHeight>},
+    {"rdp_color_mode", WriteInteger<&Settings::FRdpColorMode>,
+     ReadInteger<&Settings::FRdpColorMode>},
+    {"rdp_full_screen", WriteBoolean<&Settings::FRdpFullScreen>,
+     ReadBoolean<&Settings::FRdpFullScreen>},
+    {"rdp_themes", WriteBoolean<&Settings::FRdpThemes>, ReadBoolean<&Settings::FRdpThemes>},
+    {"rdp_allow_animation", WriteBoolean<&Settings::FRdpAllowAnimation>,
+     ReadBoolean<&Settings::FRdpAllowAnimation>},
+    {"rdp_bitmap_caching", WriteBoolean<&Settings::FRdpBitmapCaching>,
+     ReadBoolean<&Settings::FRdpBitmapCaching>},
+    {"rdp_desktop_background", WriteBoolean<&Settings::FRdpDesktopBackground>,
+     ReadBoolean<&Settings::FRdpDesktopBackground>},
+    {"rdp_show_window_content", WriteBoolean<&Settings::FRdpShowWindowContent>,
+     ReadBoolean<&Settings::FRdpShowWindowContent>},
+    {"rdp_port", WriteInteger<&Settings::FRdpPort>, ReadInteger<&Settings::FRdpPort>},
+    {"rdp_stretch", WriteBoolean<&Settings::FRdpStretch>, ReadBoolean<&Settings::FRdpStretch>},
 };
 
 constexpr std::size_t kFieldCount = std::size(kConnectionFields);
@@ -249,8 +261,9 @@ std::shared_ptr<TQRVConnection> ReadConnectionElement(
     const pugi::xml_node& element, const std::shared_ptr<const PasswordCipher>& cipher,
     int defaultPort) {
   auto record = TQRVConnection::Create(cipher);
+  ConnectionSettings settings = *record->Settings();
   if (const pugi::xml_attribute parent = element.attribute(kParentGroupIdAttribute)) {
-    record->FParentGroupId = parent.value();
+    settings.FParentGroupId = parent.value();
   }
   // One pass over the children finds the first element of each name; the fields are then
   // read in the table's order, whatever order the file has.
@@ -263,17 +276,18 @@ std::shared_ptr<TQRVConnection> ReadConnectionElement(
     expected = index + 1;
   }
   for (std::size_t i = 0; i < kFieldCount; ++i) {
-    if (found[i]) kConnectionFields[i].read(*record, found[i].child_value());
+    if (found[i]) kConnectionFields[i].read(*record, settings, found[i].child_value());
   }
   if (const pugi::xml_node addresses = element.child(kCallbackAddressesElement)) {
-    record->FCallbackAddresses = FromCommaText(addresses.child_value());
+    settings.FCallbackAddresses = FromCommaText(addresses.child_value());
   }
   if (record->FInternalID.empty()) record->FInternalID = GenerateUID();
   // The video overlay bit describes a session, never a stored entry.
-  record->SetFlags(record->Flags() & ~static_cast<std::uint32_t>(kFlagVideoOverlay));
+  settings.SetFlags(settings.Flags() & ~static_cast<std::uint32_t>(kFlagVideoOverlay));
   record->Connected = false;
   record->LogedIn = false;
-  if (record->FPort == 0) record->FPort = defaultPort;
+  if (settings.FPort == 0) settings.FPort = defaultPort;
+  record->Publish(std::move(settings));
   return record;
 }
 
@@ -282,11 +296,12 @@ std::string ConnectionElementInternalId(const pugi::xml_node& element) {
 }
 
 void AppendConnectionElement(std::string& xml, const TQRVConnection& record) {
+  const std::shared_ptr<const ConnectionSettings> settings = record.Settings();
   xml += "<connection parent_group_id=\"";
-  AppendEscaped(xml, record.FParentGroupId, true);
+  AppendEscaped(xml, settings->FParentGroupId, true);
   xml += "\">";
   for (const ConnectionField& field : kConnectionFields) {
-    const std::string text = field.write(record);
+    const std::string text = field.write(record, *settings);
     xml += '<';
     xml += field.name;
     if (text.empty()) {
@@ -301,11 +316,11 @@ void AppendConnectionElement(std::string& xml, const TQRVConnection& record) {
   }
   // The addresses whose callback the operator accepted for the entry. Written only when there
   // are some, so entries that never called back keep exactly the elements they always had.
-  if (!record.FCallbackAddresses.empty()) {
+  if (!settings->FCallbackAddresses.empty()) {
     xml += '<';
     xml += kCallbackAddressesElement;
     xml += '>';
-    AppendEscaped(xml, ToCommaText(record.FCallbackAddresses), false);
+    AppendEscaped(xml, ToCommaText(settings->FCallbackAddresses), false);
     xml += "</";
     xml += kCallbackAddressesElement;
     xml += '>';

@@ -45,25 +45,27 @@ std::shared_ptr<TQRVConnection> TQRVConnection::Create(
 
 TQRVConnection::TQRVConnection(std::shared_ptr<const PasswordCipher> cipher)
     : FConnectionID(GenerateUID()), FInternalID(GenerateUID()), cipher_(std::move(cipher)) {
-  FAdvMouseScroll = BuiltInDefault(kOptAdvMouseSroll) != 0;
-  FRemoteCursorMode = BuiltInDefault(kOptRemoteCursorMode);
-  FLocalCursorMode = BuiltInDefault(kOptLocalCursorMode);
-  FFPS = BuiltInDefault(kOptFPS);
-  FAllowCallback = BuiltInDefault(kOptCallbackAllow) != 0;
-  FLockOnDisconnect = BuiltInDefault(kOptLockOnDisconnect) != 0;
-  CPUUsage = BuiltInDefault(kOptCPUUsage);
-  ConstProportions = BuiltInDefault(kOptConstrainProportions) != 0;
-  ColorDepth = ColorDepthFromBits(BuiltInDefault(kOptColorFormat));
+  ConnectionSettings settings;
+  settings.FAdvMouseScroll = BuiltInDefault(kOptAdvMouseSroll) != 0;
+  settings.FRemoteCursorMode = BuiltInDefault(kOptRemoteCursorMode);
+  settings.FLocalCursorMode = BuiltInDefault(kOptLocalCursorMode);
+  settings.FFPS = BuiltInDefault(kOptFPS);
+  settings.FAllowCallback = BuiltInDefault(kOptCallbackAllow) != 0;
+  settings.FLockOnDisconnect = BuiltInDefault(kOptLockOnDisconnect) != 0;
+  settings.CPUUsage = BuiltInDefault(kOptCPUUsage);
+  settings.ConstProportions = BuiltInDefault(kOptConstrainProportions) != 0;
+  settings.ColorDepth = ColorDepthFromBits(BuiltInDefault(kOptColorFormat));
   // Even "no password" is stored encrypted, so the stored form never tells whether a
   // password was set.
-  if (cipher_) SetPassword({});
+  if (cipher_) SetPassword(settings, {});
+  settings_ = std::make_shared<const ConnectionSettings>(std::move(settings));
 }
 
 TQRVConnection::~TQRVConnection() {
   if (FSecretKey) FSecretKey->Revoke();
 }
 
-void TQRVConnection::ResetDefaultOptions(const OptionsStore& options) {
+void ConnectionSettings::ResetDefaultOptions(const OptionsStore& options) {
   FPort = options.ReadInt(kOptPort);
   RenderMode = options.ReadInt(kOptRenderViewMode);
   CPUUsage = options.ReadInt(kOptCPUUsage);
@@ -80,26 +82,7 @@ void TQRVConnection::ResetDefaultOptions(const OptionsStore& options) {
   FChacheMode = options.ReadInt(kOptChacheMode);
 }
 
-void TQRVConnection::SetPassword(std::string_view password) {
-  if (!cipher_) {
-    Log(LogLevel::kWarning, "no password cipher: the password was not stored");
-    return;
-  }
-  if (std::optional<std::string> encrypted = cipher_->Encrypt(password)) {
-    FPassword = std::move(*encrypted);
-  } else {
-    const std::string_view reason = cipher_->UnavailableReason();
-    Log(LogLevel::kWarning, "the password could not be encrypted" +
-                                (reason.empty() ? std::string() : ": " + std::string(reason)));
-  }
-}
-
-std::string TQRVConnection::GetPassword() const {
-  if (FPassword.empty() || !cipher_) return {};
-  return cipher_->Decrypt(FPassword).value_or(std::string());
-}
-
-void TQRVConnection::SetFlags(std::uint32_t flags) noexcept {
+void ConnectionSettings::SetFlags(std::uint32_t flags) noexcept {
   if ((flags & kFlagBlankScreen) != 0 && (flags & kFlagCaptureLayered) != 0) {
     // A blanked screen cannot be captured with its layered windows; the capture wins.
     flags &= ~static_cast<std::uint32_t>(kFlagBlankScreen);
@@ -107,9 +90,64 @@ void TQRVConnection::SetFlags(std::uint32_t flags) noexcept {
   FFlags = flags;
 }
 
-void TQRVConnection::SetUseCascadeConnect(bool use) {
+void ConnectionSettings::SetUseCascadeConnect(bool use) {
   FUseCascadeConnect = use;
   if (!use) FCascadeHost.clear();
+}
+
+std::shared_ptr<const ConnectionSettings> TQRVConnection::Settings() const {
+  const HeldLock held = ScopedLock();
+  return settings_;
+}
+
+void TQRVConnection::Publish(ConnectionSettings settings) {
+  auto published = std::make_shared<const ConnectionSettings>(std::move(settings));
+  const std::scoped_lock edit(editLock_);
+  const HeldLock held = ScopedLock();
+  settings_.swap(published);
+  // The previous value is released after the lock, by whoever holds it last.
+}
+
+void TQRVConnection::Edit(const SettingsChange& change) {
+  const std::scoped_lock edit(editLock_);
+  ConnectionSettings settings = *Settings();
+  change(settings);
+  auto published = std::make_shared<const ConnectionSettings>(std::move(settings));
+  const HeldLock held = ScopedLock();
+  settings_.swap(published);
+}
+
+void TQRVConnection::ResetDefaultOptions(const OptionsStore& options) {
+  Edit([&](ConnectionSettings& settings) { settings.ResetDefaultOptions(options); });
+}
+
+void TQRVConnection::SetPassword(ConnectionSettings& settings, std::string_view password) const {
+  if (!cipher_) {
+    Log(LogLevel::kWarning, "no password cipher: the password was not stored");
+    return;
+  }
+  if (std::optional<std::string> encrypted = cipher_->Encrypt(password)) {
+    settings.FPassword = std::move(*encrypted);
+  } else {
+    const std::string_view reason = cipher_->UnavailableReason();
+    Log(LogLevel::kWarning, "the password could not be encrypted" +
+                                (reason.empty() ? std::string() : ": " + std::string(reason)));
+  }
+}
+
+void TQRVConnection::SetPassword(std::string_view password) {
+  Edit([&](ConnectionSettings& settings) { SetPassword(settings, password); });
+}
+
+std::string TQRVConnection::GetPassword() const {
+  const std::shared_ptr<const ConnectionSettings> settings = Settings();
+  if (settings->FPassword.empty() || !cipher_) return {};
+  return cipher_->Decrypt(settings->FPassword).value_or(std::string());
+}
+
+SessionSnapshot TQRVConnection::TakeSessionSnapshot() const {
+  const HeldLock held = ScopedLock();
+  return {settings_, FSecretKey, FConnectionID, FInternalID, PeerIP_, FUseCallbackConnect.load()};
 }
 
 void TQRVConnection::CheckHeld(const HeldLock& held) const {
@@ -186,13 +224,15 @@ bool TQRVConnection::LogOff() {
 
 bool TQRVConnection::TryLogin(const LogonRequest& request) {
   if (services_ != nullptr) return services_->TryLogin(*this, request);
-  Log(LogLevel::kWarning, "logon to \"" + Caption + "\" is not available in this build yet");
+  Log(LogLevel::kWarning,
+      "logon to \"" + Settings()->Caption + "\" is not available in this build yet");
   return false;
 }
 
 bool TQRVConnection::SendWakeOnLan() {
   if (services_ != nullptr) return services_->SendWakeOnLan(*this);
-  Log(LogLevel::kWarning, "wake-on-LAN for \"" + Caption + "\" is not available in this build yet");
+  Log(LogLevel::kWarning,
+      "wake-on-LAN for \"" + Settings()->Caption + "\" is not available in this build yet");
   return false;
 }
 

@@ -300,7 +300,10 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
   }
   for (const auto& record : connections) {
     // A password that is not to be saved is forgotten in memory as well.
-    if (!record->SavePassword) record->SetCryptedPassword(emptyPassword_);
+    if (record->Settings()->SavePassword) continue;
+    record->Edit([&](ConnectionSettings& settings) {
+      if (!settings.SavePassword) settings.FPassword = emptyPassword_;
+    });
   }
   // The rest of the file without the old lists is also what a later save starts from.
   pugi::xml_document skeleton;
@@ -461,12 +464,12 @@ bool TQRVConnectionManager::DeleteGroup(std::string_view groupId, bool deleteCon
     const bool hasSubItems =
         children.contains(id) ||
         std::any_of(FConnections.begin(), FConnections.end(),
-                    [&](const auto& record) { return record->FParentGroupId == id; });
+                    [&](const auto& record) { return record->Settings()->FParentGroupId == id; });
     if (hasSubItems && !deleteContents) return false;
 
     const auto connectionsEnd = std::stable_partition(
         FConnections.begin(), FConnections.end(),
-        [&](const auto& record) { return !subtree.contains(record->FParentGroupId); });
+        [&](const auto& record) { return !subtree.contains(record->Settings()->FParentGroupId); });
     removedConnections.assign(connectionsEnd, FConnections.end());
     FConnections.erase(connectionsEnd, FConnections.end());
     const auto groupsEnd = std::stable_partition(
@@ -515,7 +518,7 @@ std::shared_ptr<TQRVConnection> TQRVConnectionManager::ConnectionByCaption(
   const std::string wanted = FoldCaption(caption);
   std::shared_lock lock(listsMutex_);
   for (const auto& record : FConnections) {
-    if (FoldCaption(record->Caption) == wanted) return record;
+    if (FoldCaption(record->Settings()->Caption) == wanted) return record;
   }
   return nullptr;
 }
@@ -526,7 +529,7 @@ std::vector<std::shared_ptr<TQRVConnection>> TQRVConnectionManager::ConnectionsB
   std::vector<std::shared_ptr<TQRVConnection>> found;
   std::shared_lock lock(listsMutex_);
   for (const auto& record : FConnections) {
-    if (FoldCaption(record->Caption) == wanted) found.push_back(record);
+    if (FoldCaption(record->Settings()->Caption) == wanted) found.push_back(record);
   }
   return found;
 }
@@ -536,7 +539,7 @@ std::vector<std::shared_ptr<TQRVConnection>> TQRVConnectionManager::GetConnectio
   std::vector<std::shared_ptr<TQRVConnection>> list;
   std::shared_lock lock(listsMutex_);
   for (const auto& record : FConnections) {
-    if (record->FParentGroupId == parentGroupId) list.push_back(record);
+    if (record->Settings()->FParentGroupId == parentGroupId) list.push_back(record);
   }
   return list;
 }
@@ -572,8 +575,9 @@ std::shared_ptr<TQRVGroup> TQRVConnectionManager::GetGroupById(std::string_view 
 
 bool TQRVConnectionManager::HasGroupSubItems(std::string_view groupId) const {
   std::shared_lock lock(listsMutex_);
-  return std::any_of(FConnections.begin(), FConnections.end(),
-                     [&](const auto& record) { return record->FParentGroupId == groupId; }) ||
+  return std::any_of(
+             FConnections.begin(), FConnections.end(),
+             [&](const auto& record) { return record->Settings()->FParentGroupId == groupId; }) ||
          std::any_of(FGroups.begin(), FGroups.end(),
                      [&](const auto& group) { return group->FParentGroupId == groupId; });
 }

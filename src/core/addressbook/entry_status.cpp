@@ -52,7 +52,7 @@ EntryState EntryStateOf(const TQRVConnection& record) noexcept {
   state.connected = record.Connected;
   state.loggedIn = record.LogedIn;
   state.ping = record.FPing;
-  state.autoLogin = record.AutoLogin;
+  state.autoLogin = record.Settings()->AutoLogin;
   state.avatarIndex = record.FAvatarIndex;
   return state;
 }

@@ -207,11 +207,7 @@ void CallbackListener::ServeControl(TcpStream& stream, const std::string& peerAd
   }
   if (!entry) return;  // rejected: no answer
 
-  std::string internalId;
-  {
-    const auto held = entry->ScopedLock();
-    internalId = entry->FInternalID;
-  }
+  const std::string internalId = entry->FInternalID;
   auto server = std::make_shared<Server>();
   server->FInternalID = internalId;
   server->entry = entry;
@@ -358,9 +354,9 @@ std::shared_ptr<TQRVConnection> CallbackListener::Decide(const CallbackAnnouncem
   bool allowCallback = false;
   std::string caption;
   if (entry) {
-    const auto held = entry->ScopedLock();
-    allowCallback = entry->FAllowCallback;
-    caption = entry->Caption;
+    const std::shared_ptr<const ConnectionSettings> settings = entry->Settings();
+    allowCallback = settings->FAllowCallback;
+    caption = settings->Caption;
   }
   // Anyone passing the filter can claim any identifier: only an address the operator
   // accepted for this entry before, or one its host resolves to, is accepted unasked.
@@ -381,13 +377,14 @@ std::shared_ptr<TQRVConnection> CallbackListener::Decide(const CallbackAnnouncem
       if (!entry) return nullptr;
     }
   }
-  {
-    const auto held = entry->ScopedLock();
-    auto& known = entry->FCallbackAddresses;
+  // An edit, so a save walking the addresses meanwhile sees them before or after, never
+  // half-changed.
+  entry->Edit([&](ConnectionSettings& settings) {
+    auto& known = settings.FCallbackAddresses;
     if (std::find(known.begin(), known.end(), announcement.peerAddress) == known.end()) {
       known.push_back(announcement.peerAddress);
     }
-  }
+  });
   entry->FUseCallbackConnect = true;
   book_.CallbackEntriesChanged();
   return entry;
@@ -397,10 +394,10 @@ bool CallbackListener::IsKnownCallbackAddress(TQRVConnection& entry,
                                               const std::string& peerAddress) const {
   std::string host;
   {
-    const auto held = entry.ScopedLock();
-    const auto& known = entry.FCallbackAddresses;
+    const std::shared_ptr<const ConnectionSettings> settings = entry.Settings();
+    const auto& known = settings->FCallbackAddresses;
     if (std::find(known.begin(), known.end(), peerAddress) != known.end()) return true;
-    host = entry.PeerHost;
+    host = settings->PeerHost;
   }
   if (host.empty()) return false;
   if (PlainPeerAddress(host) == peerAddress) return true;

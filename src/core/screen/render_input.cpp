@@ -149,13 +149,14 @@ void TRender::SelectMonitor(int AMonitorIndex) {
 
 void TRender::UpdateCPUUsage() {
   if (!FConnection) return;
-  AddEvent(ControlEvent(kEventCpuUsage, FConnection->CPUUsage,
-                        static_cast<std::uint32_t>(FConnection->FFPS)));
+  const std::shared_ptr<const ConnectionSettings> settings = FConnection->Settings();
+  AddEvent(
+      ControlEvent(kEventCpuUsage, settings->CPUUsage, static_cast<std::uint32_t>(settings->FFPS)));
 }
 
 void TRender::UpdateFlags() {
   if (!FConnection) return;
-  AddEvent(ControlEvent(kEventFlags, static_cast<std::int32_t>(FConnection->Flags())));
+  AddEvent(ControlEvent(kEventFlags, static_cast<std::int32_t>(FConnection->Settings()->Flags())));
 }
 
 void TRender::UpdateRemoteScreen() {
@@ -168,7 +169,7 @@ void TRender::SendCtrlAltDel() {
 
 void TRender::SendChacheMode() {
   if (!FConnection) return;
-  AddEvent(ControlEvent(kEventCacheMode, FConnection->FChacheMode));
+  AddEvent(ControlEvent(kEventCacheMode, FConnection->Settings()->FChacheMode));
 }
 
 void TRender::SendKeyCombination(const std::vector<std::uint32_t>& virtualKeys) {
@@ -182,7 +183,7 @@ void TRender::SendKeyCombination(const std::vector<std::uint32_t>& virtualKeys) 
 
 void TRender::SetNewPixelFormat(bool ASendEvent) {
   if (!FConnection) return;
-  const int colorDepth = FConnection->ColorDepth;
+  const int colorDepth = FConnection->Settings()->ColorDepth;
   {
     std::scoped_lock lock(FRenderLocker);
     FbmpMem.SetFormat(

@@ -36,7 +36,7 @@ TAuthThread::TAuthThread(ConnectionPtr AConnection, const LogonRequest& request,
     : FNeedLogon(request.needLogon),
       FAllowInteract(request.allowInteract),
       FSync(request.async),
-      FPort(AConnection->FPort),
+      FPort(AConnection->Settings()->FPort),
       FNextAction(request.nextAction),
       FPassword(request.password),
       QRVConnection(std::move(AConnection)),
@@ -62,7 +62,7 @@ void TAuthThread::Run() noexcept {
   TQRVConnection& record = *QRVConnection;
   try {
     if (!record.FUseCallbackConnect) {
-      const std::string host = record.PeerHost;
+      const std::string host = record.Settings()->PeerHost;
       FPinged = environment_.ping
                     ? environment_.ping(host)
                     : PingHost(host, *environment_.route.resolver, kPingTimeout, &pingCancel_);
@@ -71,14 +71,16 @@ void TAuthThread::Run() noexcept {
       Fail(ErrorKind::kCancelled, "stopped");
       return;
     }
-    if (!OpenServerSession(record, stream_, environment_.route)) {
-      const PlannedRoute route = PlanRoute(record, environment_.route, true);
+    // Taken after the ping, which may wait long: the route and the key are as they are now.
+    const SessionSnapshot snapshot = record.TakeSessionSnapshot();
+    if (!OpenServerSession(snapshot, stream_, environment_.route)) {
+      const PlannedRoute route = PlanRoute(snapshot, environment_.route, true);
       FRouteFailure = route.failure;
       Fail(ErrorKind::kConnectionFailed,
            std::string(kMakeConnectionError) + ": " + std::string(RouteFailureText(route.failure)));
     } else {
       record.SetPeerIP(AddressWithoutPort(stream_.PeerAddress()));
-      Converse(stream_);
+      Converse(stream_, snapshot);
     }
   } catch (const Error& error) {
     Fail(error.Kind(), error.what());
@@ -89,14 +91,13 @@ void TAuthThread::Run() noexcept {
 }
 
 void TAuthThread::Converse(IByteStream& stream) {
+  Converse(stream, QRVConnection->TakeSessionSnapshot());
+}
+
+void TAuthThread::Converse(IByteStream& stream, const SessionSnapshot& snapshot) {
   TQRVConnection& record = *QRVConnection;
-  SessionKeyHandle heldKey;
-  std::string connectionId;
-  {
-    const auto held = record.ScopedLock();
-    heldKey = record.SecretKey(held);
-    connectionId = record.FConnectionID;
-  }
+  const SessionKeyHandle& heldKey = snapshot.key;
+  const std::string& connectionId = snapshot.connectionId;
   SendInteger(stream, static_cast<std::int32_t>(SessionCode::kLogon));
   SendLine(stream, connectionId);
   if (ReceiveInteger(stream) == kProofWanted) SendBlock(stream, LogonProofBlock(heldKey));
@@ -133,7 +134,7 @@ void TAuthThread::Converse(IByteStream& stream) {
     return;
   }
   if (IsWeakCipher(*cipher)) {
-    Log(LogLevel::kWarning, "\"" + record.Caption + "\" demands security level " +
+    Log(LogLevel::kWarning, "\"" + snapshot.settings->Caption + "\" demands security level " +
                                 std::to_string(FSecurityLevel) +
                                 ", an RC4-40 key whose cipher restarts with every block: "
                                 "whoever records two blocks can recover plain text");

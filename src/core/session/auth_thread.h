@@ -40,7 +40,7 @@ class TAuthThread {
 
   // The session itself on an open stream, from the session code to the version records.
   // Run calls it after opening the route; tests call it with an in-memory stream. Throws
-  // Error when the stream fails.
+  // Error when the stream fails. This overload takes its own snapshot of the record.
   void Converse(IByteStream& stream);
 
   // Any thread: ends the ping, a name look-up, a blocked connect or read at once (the attempt
@@ -77,6 +77,8 @@ class TAuthThread {
   std::string FError;                   // its description (never a password or key)
 
  private:
+  // Converse with the snapshot the route was opened from.
+  void Converse(IByteStream& stream, const SessionSnapshot& snapshot);
   // Revokes and drops the record's key: a key exchange has begun, so the old key is over
   // whatever the exchange's outcome.
   void DropRecordKey();

@@ -19,10 +19,12 @@ void Wipe(std::string& secret) noexcept {
 }
 
 void StorePasswordAnswer(TQRVConnection& record, const PasswordAnswer& answer) {
-  record.SavePassword = answer.savePassword;
-  // Logging on by itself needs the saved password.
-  record.AutoLogin = answer.savePassword && answer.autoLogin;
-  record.SetPassword(answer.password);
+  record.Edit([&](ConnectionSettings& settings) {
+    settings.SavePassword = answer.savePassword;
+    // Logging on by itself needs the saved password.
+    settings.AutoLogin = answer.savePassword && answer.autoLogin;
+    record.SetPassword(settings, answer.password);
+  });
 }
 
 void Fire(const TQRVConnection::LogonEvent& event, TQRVConnection& record) {
@@ -245,7 +247,8 @@ void LogonService::Stop() {
 bool LogonService::TryLogin(TQRVConnection& record, const LogonRequest& logon) {
   const ConnectionPtr shared = record.weak_from_this().lock();
   if (!shared) {
-    Log(LogLevel::kError, "logon to \"" + record.Caption + "\": the record has no owner");
+    Log(LogLevel::kError,
+        "logon to \"" + record.Settings()->Caption + "\": the record has no owner");
     return false;
   }
   Request request{logon, std::nullopt};
@@ -253,7 +256,7 @@ bool LogonService::TryLogin(TQRVConnection& record, const LogonRequest& logon) {
     if (logon.password.empty()) request.logon.password = record.GetPassword();
   } else {
     Wipe(request.logon.password);
-    if (record.AutoLogin) request.logon.password = record.GetPassword();
+    if (record.Settings()->AutoLogin) request.logon.password = record.GetPassword();
   }
   return Start(shared, std::move(request));
 }
@@ -268,8 +271,10 @@ bool LogonService::TryLoginAs(TQRVConnection& record, const LogonRequest& logon,
   request.logon.needLogon = true;
   if (!Start(shared, std::move(request))) return false;
   // The logon threads never read the lists.
-  record.FLoginList = std::move(loginList);
-  record.FDomainList = std::move(domainList);
+  record.Edit([&](ConnectionSettings& settings) {
+    settings.FLoginList = std::move(loginList);
+    settings.FDomainList = std::move(domainList);
+  });
   return true;
 }
 
@@ -386,8 +391,10 @@ void LogonService::Apply(TAuthThread& thread, bool hop) {
     std::optional<AccountAnswer> answer;
     if (callbacks_.askAccount) answer = callbacks_.askAccount(record);
     if (answer) {
-      record.FLoginList = answer->loginList;
-      record.FDomainList = answer->domainList;
+      record.Edit([&](ConnectionSettings& settings) {
+        settings.FLoginList = answer->loginList;
+        settings.FDomainList = answer->domainList;
+      });
       Start(
           record.shared_from_this(),
           Request{LogonRequest().NeedLogon(true).NextAction(thread.FNextAction).AllowInteract(true),

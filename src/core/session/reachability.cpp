@@ -149,7 +149,7 @@ bool SendMagicPacket(const std::string& mac, const MagicPacketDestination& desti
 
 bool SendWakeOnLan(TQRVConnection& entry, const MagicPacketDestination& destination,
                    const platform::IHostResolver& resolver) {
-  const std::string found = LookupMac(entry.PeerHost, resolver);
+  const std::string found = LookupMac(entry.Settings()->PeerHost, resolver);
   std::string mac;
   {
     const auto held = entry.ScopedLock();

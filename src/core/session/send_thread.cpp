@@ -9,26 +9,23 @@
 
 namespace qrv {
 
-TSendThread::RecordCopy TSendThread::CopyOf(const TQRVConnection& record) {
-  const auto held = record.ScopedLock();
-  return {record.SecretKey(held), record.PeerHost, record.FConnectionID, record.PeerIP(held)};
-}
-
 TSendThread::TSendThread(ConnectionPtr AConnection, std::vector<std::uint8_t> AData, int APort,
                          const RouteEnvironment& route)
     // The record is passed on by copy: the order in which arguments are evaluated is not
-    // fixed, and CopyOf must see it.
-    : TSendThread(CopyOf(*AConnection), AConnection, std::move(AData), APort, route) {}
+    // fixed, and the snapshot must see it.
+    : TSendThread(AConnection->TakeSessionSnapshot(), AConnection, std::move(AData), APort, route) {
+}
 
-TSendThread::TSendThread(RecordCopy copy, ConnectionPtr AConnection,
+TSendThread::TSendThread(SessionSnapshot snapshot, ConnectionPtr AConnection,
                          std::vector<std::uint8_t> AData, int APort, const RouteEnvironment& route)
     : FPort(APort),
-      FSessionKey(std::move(copy.key)),
-      FHost(std::move(copy.host)),
-      FConnectionID(std::move(copy.connectionId)),
+      FSessionKey(snapshot.key),
+      FHost(snapshot.settings->PeerHost),
+      FConnectionID(snapshot.connectionId),
       FSendingData(std::move(AData)),
       FConnection(std::move(AConnection)),
-      PeerIP(std::move(copy.peerIp)),
+      PeerIP(snapshot.peerIp),
+      snapshot_(std::move(snapshot)),
       route_(route) {}
 
 TSendThread::~TSendThread() {
@@ -73,7 +70,7 @@ void TSendThread::Run() noexcept {
   bError = true;
   try {
     if (FSendingData.empty()) throw Error(ErrorKind::kProtocolError, "the request is empty");
-    if (!OpenServerSession(*FConnection, stream_, route_)) {
+    if (!OpenServerSession(snapshot_, stream_, route_)) {
       throw Error(ErrorKind::kConnectionFailed, std::string(kMakeConnectionError));
     }
     PeerIP = stream_.PeerAddress();

@@ -32,8 +32,9 @@ class TSendThread {
  public:
   using TerminateHandler = std::function<void(TSendThread&)>;
 
-  // Copies the request and, under the record's lock, its key, FConnectionID, PeerHost and
-  // PeerIP; APort is the record's port. The route environment must outlive the thread.
+  // Copies the request and takes the record's session snapshot (key, FConnectionID, PeerHost,
+  // PeerIP and the route's settings); APort is the record's port. The route environment must
+  // outlive the thread.
   TSendThread(ConnectionPtr AConnection, std::vector<std::uint8_t> AData, int APort,
               const RouteEnvironment& route);
   ~TSendThread();  // stops and joins
@@ -74,19 +75,12 @@ class TSendThread {
   std::string FErrorText;               // why bError is set, for logs
 
  private:
-  // What the thread copies from its record at creation, under the record's lock.
-  struct RecordCopy {
-    SessionKeyHandle key;
-    std::string host;
-    std::string connectionId;
-    std::string peerIp;
-  };
-  static RecordCopy CopyOf(const TQRVConnection& record);
-  TSendThread(RecordCopy copy, ConnectionPtr AConnection, std::vector<std::uint8_t> AData,
+  TSendThread(SessionSnapshot snapshot, ConnectionPtr AConnection, std::vector<std::uint8_t> AData,
               int APort, const RouteEnvironment& route);
   // Waits kZeroPause, or less when stopped.
   void Pause();
 
+  const SessionSnapshot snapshot_;  // the record at creation; the route is opened from it
   const RouteEnvironment& route_;
   TcpStream stream_;
   std::mutex pauseMutex_;

@@ -14,32 +14,6 @@ namespace {
 
 constexpr const char* kCallbackHost = "127.0.0.1";
 
-// The fields routing reads of one entry, copied under the entry's lock.
-struct EntrySnapshot {
-  std::string internalId;
-  std::string caption;
-  std::string connectionId;
-  std::string host;
-  int port = 0;
-  std::string cascadeHost;
-  bool cascades = false;
-  bool callback = false;
-  SessionKeyHandle key;
-};
-
-EntrySnapshot Snapshot(const TQRVConnection& entry) {
-  const auto held = entry.ScopedLock();
-  return {entry.FInternalID,
-          entry.Caption,
-          entry.FConnectionID,
-          entry.PeerHost,
-          entry.FPort,
-          entry.FCascadeHost,
-          entry.UseCascadeConnect(),
-          entry.FUseCallbackConnect.load(),
-          entry.SecretKey(held)};
-}
-
 // The Base64 of the cascade proof text encrypted with the hop's key; empty when it has none.
 std::string ProofToken(const SessionKeyHandle& key) {
   ByteBuffer block;
@@ -57,20 +31,21 @@ PlannedRoute Fail(PlannedRoute route, RouteFailure failure, const std::string& a
 // Walks from the target along FCascadeHost, appending one line per entry, until an entry
 // that does not cascade (or, when stopAtCallback, one that keeps a callback connection).
 // Returns the last entry visited; sets route.failure when the chain is broken.
-EntrySnapshot WalkChain(const EntrySnapshot& target, const RouteEnvironment& environment,
-                        bool requireKeys, bool stopAtCallback, PlannedRoute& route,
-                        bool& reachedCallback) {
+SessionSnapshot WalkChain(const SessionSnapshot& target, const RouteEnvironment& environment,
+                          bool requireKeys, bool stopAtCallback, PlannedRoute& route,
+                          bool& reachedCallback) {
   reachedCallback = false;
   std::set<std::string> visited{target.internalId};
-  EntrySnapshot entry = target;
+  SessionSnapshot entry = target;
   for (;;) {
-    if (stopAtCallback && entry.callback) {
+    if (stopAtCallback && entry.useCallbackConnect) {
       reachedCallback = true;
       return entry;
     }
+    const ConnectionSettings& settings = *entry.settings;
     std::shared_ptr<TQRVConnection> next;
-    if (entry.cascades) {
-      next = environment.lookup.FindByInternalId(entry.cascadeHost);
+    if (settings.UseCascadeConnect()) {
+      next = environment.lookup.FindByInternalId(settings.FCascadeHost);
       if (!next) {
         route = Fail(std::move(route), RouteFailure::kMissingHop, entry.internalId);
         return entry;
@@ -81,8 +56,8 @@ EntrySnapshot WalkChain(const EntrySnapshot& target, const RouteEnvironment& env
         return entry;
       }
     }
-    RouteHop hop{entry.internalId, entry.caption,
-                 HopLine{entry.connectionId, entry.host, entry.port, ""}, false};
+    RouteHop hop{entry.internalId, settings.Caption,
+                 HopLine{entry.connectionId, settings.PeerHost, settings.FPort, ""}, false};
     if (entry.internalId != target.internalId) {
       hop.line.proofToken = ProofToken(entry.key);
       if (hop.line.proofToken.empty()) {
@@ -94,8 +69,8 @@ EntrySnapshot WalkChain(const EntrySnapshot& target, const RouteEnvironment& env
       }
     }
     route.hops.push_back(std::move(hop));
-    if (!entry.cascades) return entry;
-    entry = Snapshot(*next);
+    if (!settings.UseCascadeConnect()) return entry;
+    entry = next->TakeSessionSnapshot();
     visited.insert(entry.internalId);
   }
 }
@@ -107,11 +82,11 @@ std::vector<HopLine> Lines(const std::vector<RouteHop>& hops) {
   return lines;
 }
 
-PlannedRoute PlanCallbackRoute(const EntrySnapshot& target, const RouteEnvironment& environment,
+PlannedRoute PlanCallbackRoute(const SessionSnapshot& target, const RouteEnvironment& environment,
                                bool requireKeys) {
   PlannedRoute route;
   bool reachedCallback = false;
-  const EntrySnapshot holder =
+  const SessionSnapshot holder =
       WalkChain(target, environment, requireKeys, false, route, reachedCallback);
   if (!route.Ok()) return route;
   route.prologue = {RouteCode::kCallback, holder.internalId, Lines(route.hops)};
@@ -140,33 +115,45 @@ std::string_view RouteFailureText(RouteFailure failure) noexcept {
 
 PlannedRoute PlanRoute(const TQRVConnection& target, const RouteEnvironment& environment,
                        bool requireKeys) {
-  const EntrySnapshot entry = Snapshot(target);
-  if (!entry.cascades && !entry.callback) {
+  return PlanRoute(target.TakeSessionSnapshot(), environment, requireKeys);
+}
+
+PlannedRoute PlanRoute(const SessionSnapshot& entry, const RouteEnvironment& environment,
+                       bool requireKeys) {
+  const ConnectionSettings& settings = *entry.settings;
+  if (!settings.UseCascadeConnect() && !entry.useCallbackConnect) {
     PlannedRoute route;
     route.prologue = {RouteCode::kDirect, "", {}};
-    route.host = entry.host;
-    route.port = static_cast<std::uint16_t>(entry.port);  // taken as a 16-bit number
-    route.hops.push_back(
-        {entry.internalId, entry.caption, {entry.connectionId, entry.host, entry.port, ""}, false});
+    route.host = settings.PeerHost;
+    route.port = static_cast<std::uint16_t>(settings.FPort);  // taken as a 16-bit number
+    route.hops.push_back({entry.internalId,
+                          settings.Caption,
+                          {entry.connectionId, settings.PeerHost, settings.FPort, ""},
+                          false});
     return route;
   }
-  if (entry.callback) return PlanCallbackRoute(entry, environment, requireKeys);
+  if (entry.useCallbackConnect) return PlanCallbackRoute(entry, environment, requireKeys);
 
   PlannedRoute route;
   bool reachedCallback = false;
-  const EntrySnapshot last =
+  const SessionSnapshot last =
       WalkChain(entry, environment, requireKeys, true, route, reachedCallback);
   if (reachedCallback) return PlanCallbackRoute(entry, environment, requireKeys);
   if (!route.Ok()) return route;
   if (route.hops.size() < 2)
     return Fail(std::move(route), RouteFailure::kTooFewHops, entry.internalId);
   route.prologue = {RouteCode::kCascade, "", Lines(route.hops)};
-  route.host = last.host;
-  route.port = static_cast<std::uint16_t>(last.port);
+  route.host = last.settings->PeerHost;
+  route.port = static_cast<std::uint16_t>(last.settings->FPort);
   return route;
 }
 
 bool OpenServerSession(const TQRVConnection& target, TcpStream& client,
+                       const RouteEnvironment& environment) {
+  return OpenServerSession(target.TakeSessionSnapshot(), client, environment);
+}
+
+bool OpenServerSession(const SessionSnapshot& target, TcpStream& client,
                        const RouteEnvironment& environment) {
   const PlannedRoute route = PlanRoute(target, environment, true);
   if (!route.Ok()) return false;
@@ -179,13 +166,9 @@ bool OpenServerSession(const TQRVConnection& target, TcpStream& client,
 
 FeatureSession StartFeatureSession(const TQRVConnection& target, TcpStream& client,
                                    const RouteEnvironment& environment, SessionCode code) {
-  FeatureSession session;
-  {
-    const auto held = target.ScopedLock();
-    session.key = target.SecretKey(held);
-    session.connectionId = target.FConnectionID;
-  }
-  if (!OpenServerSession(target, client, environment)) {
+  const SessionSnapshot snapshot = target.TakeSessionSnapshot();
+  FeatureSession session{snapshot.key, snapshot.connectionId, snapshot.settings};
+  if (!OpenServerSession(snapshot, client, environment)) {
     throw Error(ErrorKind::kConnectionFailed, std::string(kMakeConnectionError));
   }
   SendInteger(client, static_cast<std::int32_t>(code));

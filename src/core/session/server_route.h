@@ -60,29 +60,38 @@ struct PlannedRoute {
   bool Ok() const noexcept { return failure == RouteFailure::kNone; }
 };
 
-// Works the route out from the records alone. With requireKeys an intermediate hop without a
+// Works the route out from the records alone: the target as the snapshot shows it, each
+// hop from a snapshot of its own record. With requireKeys an intermediate hop without a
 // session key fails the route; without it (to show a route in a fresh process) the hop's
 // token stays empty and the hop is marked needsLogon.
+PlannedRoute PlanRoute(const SessionSnapshot& target, const RouteEnvironment& environment,
+                       bool requireKeys = true);
+// The same from a snapshot taken now.
 PlannedRoute PlanRoute(const TQRVConnection& target, const RouteEnvironment& environment,
                        bool requireKeys = true);
 
 // Chooses the route, connects the client (connect timeout 10 s, read timeout 15 s, Nagle
 // off) and writes the prologue. False when the route cannot be built (nothing is connected
 // then). Throws Error when the connection cannot be made or a write fails.
+bool OpenServerSession(const SessionSnapshot& target, TcpStream& client,
+                       const RouteEnvironment& environment);
+// The same from a snapshot taken now.
 bool OpenServerSession(const TQRVConnection& target, TcpStream& client,
                        const RouteEnvironment& environment);
 
-// What a feature session keeps from its start: the key to encrypt with and the identity
-// it named.
+// What a feature session keeps from its start: the key to encrypt with, the identity it
+// named and the entry's settings it was opened with (all from one snapshot).
 struct FeatureSession {
   SessionKeyHandle key;
   std::string connectionId;
+  std::shared_ptr<const ConnectionSettings> settings;
 };
 
-// The opening every feature session shares: copies the key and FConnectionID under the
-// record's lock, opens the route, sends the session code and, except for the logon and
-// upgrade sessions (which continue differently), the FConnectionID line. Throws
-// Error(kConnectionFailed, "MakeConnection") when the route cannot be built.
+// The opening every feature session shares: takes one snapshot of the record
+// (TakeSessionSnapshot: key, FConnectionID, settings), opens the route from it, sends the session
+// code and, except for the logon and upgrade sessions (which continue differently), the
+// FConnectionID line. Throws Error(kConnectionFailed, "MakeConnection") when the route cannot be
+// built.
 FeatureSession StartFeatureSession(const TQRVConnection& target, TcpStream& client,
                                    const RouteEnvironment& environment, SessionCode code);
 

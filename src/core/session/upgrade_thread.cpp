@@ -60,17 +60,11 @@ void TUpgradeThread::Join() {
 void TUpgradeThread::Run() noexcept {
   FConnectionError = true;
   try {
-    SessionKeyHandle key;
-    std::string connectionId;
-    {
-      const auto held = FQRVConnection->ScopedLock();
-      key = FQRVConnection->SecretKey(held);
-      connectionId = FQRVConnection->FConnectionID;
-    }
-    if (!OpenServerSession(*FQRVConnection, stream_, route_)) {
+    const SessionSnapshot snapshot = FQRVConnection->TakeSessionSnapshot();
+    if (!OpenServerSession(snapshot, stream_, route_)) {
       throw Error(ErrorKind::kConnectionFailed, std::string(kMakeConnectionError));
     }
-    Converse(stream_, key, connectionId);
+    Converse(stream_, snapshot.key, snapshot.connectionId);
   } catch (const Error& error) {
     FErrorKind = error.Kind();
     FErrorText = error.what();

@@ -220,7 +220,9 @@ void TfmConnectionOptions::Build() {
             [this] { delete blankScreens_->currentItem(); });
     connect(clearBlankScreens_, &QPushButton::clicked, this, [this] {
       blankScreens_->clear();
-      if (record_) record_->FBlankScreenList.clear();
+      if (record_) {
+        record_->Edit([](ConnectionSettings& settings) { settings.FBlankScreenList.clear(); });
+      }
       QMessageBox::information(this, language_.Text("information"),
                                language_.Text("prop_blank_screen_list_cleared"));
     });
@@ -317,12 +319,14 @@ void TfmConnectionOptions::SetFlags(std::uint32_t flags) {
 }
 
 void TfmConnectionOptions::LoadRecord(const std::vector<ConnectionPtr>& entries) {
-  const TQRVConnection& r = *record_;
+  const TQRVConnection& record = *record_;
+  const std::shared_ptr<const ConnectionSettings> settings = record.Settings();
+  const ConnectionSettings& r = *settings;
   newRecord_ = r.Caption == "--";
   caption_->setText(newRecord_ ? QString() : QString::fromStdString(r.Caption));
   captionEdited_ = !newRecord_;
   host_->setText(QString::fromStdString(r.PeerHost));
-  password_->setText(QString::fromStdString(r.GetPassword()));
+  password_->setText(QString::fromStdString(record.GetPassword()));
   savePassword_->setChecked(r.SavePassword);
   autoLogon_->setEnabled(r.SavePassword);
   autoLogon_->setChecked(r.AutoLogin && r.SavePassword);
@@ -348,9 +352,10 @@ void TfmConnectionOptions::LoadRecord(const std::vector<ConnectionPtr>& entries)
   std::vector<std::pair<QString, QString>> hosts;
   for (const ConnectionPtr& entry : entries) {
     if (entry == record_) continue;
-    hosts.emplace_back(QStringLiteral("%1 (%2)").arg(QString::fromStdString(entry->Caption),
-                                                     QString::fromStdString(entry->PeerHost)),
-                       QString::fromStdString(entry->FInternalID));
+    hosts.emplace_back(
+        QStringLiteral("%1 (%2)").arg(QString::fromStdString(entry->Settings()->Caption),
+                                      QString::fromStdString(entry->Settings()->PeerHost)),
+        QString::fromStdString(entry->FInternalID));
   }
   QCollator collator;
   collator.setNumericMode(true);
@@ -400,7 +405,8 @@ void TfmConnectionOptions::AcceptLanguage() {
   } else if (newRecord_) {
     setWindowTitle(language_.Text("prop_new_connection"));
   } else {
-    setWindowTitle(QString::fromStdString(record_->Caption) + language_.Text("prop_properties"));
+    setWindowTitle(QString::fromStdString(record_->Settings()->Caption) +
+                   language_.Text("prop_properties"));
   }
 }
 
@@ -426,12 +432,15 @@ void TfmConnectionOptions::accept() {
 }
 
 void TfmConnectionOptions::StoreRecord() {
-  TQRVConnection& r = *record_;
+  record_->Edit([this](ConnectionSettings& r) { StoreSettings(r); });
+}
+
+void TfmConnectionOptions::StoreSettings(ConnectionSettings& r) const {
   r.Caption = caption_->text().trimmed().toStdString();
   r.PeerHost = host_->text().trimmed().toStdString();
   r.SavePassword = savePassword_->isChecked();
   r.AutoLogin = r.SavePassword && autoLogon_->isChecked();
-  r.SetPassword(r.SavePassword ? password_->text().toStdString() : std::string());
+  record_->SetPassword(r, r.SavePassword ? password_->text().toStdString() : std::string());
   r.FAllowCallback = allowCallback_->isChecked();
   r.RenderMode = std::max(1, viewMode_.checkedId());
   r.ConstProportions = constProportions_->isChecked();

@@ -54,6 +54,8 @@ class TfmConnectionOptions final : public QDialog, public ILanguageWindow {
   void LoadRecord(const std::vector<ConnectionPtr>& entries);
   void LoadOptions();
   void StoreRecord();
+  // The dialog's fields into the settings being published by StoreRecord.
+  void StoreSettings(ConnectionSettings& settings) const;
   void StoreOptions();
   int ColorBits() const;
   void SetColorBits(int bits);

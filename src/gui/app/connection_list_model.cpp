@@ -305,11 +305,11 @@ int ConnectionListModel::columnCount(const QModelIndex& parent) const {
 QString ConnectionListModel::EntryText(const TQRVConnection& record, int column) const {
   switch (column) {
     case kColumnHost:
-      return FromUtf8(record.PeerHost);
+      return FromUtf8(record.Settings()->PeerHost);
     case kColumnAddress:
       return FromUtf8(record.PeerIP());
     default:
-      return FromUtf8(record.Caption);
+      return FromUtf8(record.Settings()->Caption);
   }
 }
 
@@ -333,9 +333,10 @@ QPixmap ConnectionListModel::PictureOf(const ListRow& row) const {
     const auto found = thumbnails_.constFind(FromUtf8(row.record->FInternalID));
     if (found != thumbnails_.constEnd()) return *found;
   }
-  const int picture = view.picture == EntryPicture::kThumbnail
-                          ? (row.record->AutoLogin ? kPicAutoLoggedOn : kPicManualLoggedOn)
-                          : StatusPictureOf(view.picture);
+  const int picture =
+      view.picture == EntryPicture::kThumbnail
+          ? (row.record->Settings()->AutoLogin ? kPicAutoLoggedOn : kPicManualLoggedOn)
+          : StatusPictureOf(view.picture);
   return pictures_.Picture(picture, size, thumbnails, devicePixelRatio_);
 }
 

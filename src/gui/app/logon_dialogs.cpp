@@ -57,8 +57,9 @@ TfmPassword::TfmPassword(GuiLanguage& language, const TQRVConnection& record, QW
   QFont bold = entry_->font();
   bold.setBold(true);
   entry_->setFont(bold);
-  entry_->setText(QStringLiteral("%1 (%2)").arg(QString::fromStdString(record.Caption),
-                                                QString::fromStdString(record.PeerHost)));
+  entry_->setText(
+      QStringLiteral("%1 (%2)").arg(QString::fromStdString(record.Settings()->Caption),
+                                    QString::fromStdString(record.Settings()->PeerHost)));
   layout->addWidget(entry_);
   layout->addWidget(NamedLabel("lbPrompt", "The server refused the password. Enter it:", this));
   auto* form = new QFormLayout;
@@ -69,11 +70,11 @@ TfmPassword::TfmPassword(GuiLanguage& language, const TQRVConnection& record, QW
   layout->addLayout(form);
   savePassword_ = new QCheckBox(QStringLiteral("&Save password"), this);
   savePassword_->setObjectName(QStringLiteral("cbSavePassword"));
-  savePassword_->setChecked(record.SavePassword);
+  savePassword_->setChecked(record.Settings()->SavePassword);
   autoLogon_ = new QCheckBox(QStringLiteral("&Auto-logon"), this);
   autoLogon_->setObjectName(QStringLiteral("cbAutoLogon"));
-  autoLogon_->setChecked(record.AutoLogin && record.SavePassword);
-  autoLogon_->setEnabled(record.SavePassword);
+  autoLogon_->setChecked(record.Settings()->AutoLogin && record.Settings()->SavePassword);
+  autoLogon_->setEnabled(record.Settings()->SavePassword);
   connect(savePassword_, &QCheckBox::toggled, autoLogon_, [this](bool on) {
     autoLogon_->setEnabled(on);
     if (!on) autoLogon_->setChecked(false);
@@ -99,7 +100,7 @@ PasswordAnswer TfmPassword::Answer() const {
 }
 
 TfmDomainLogon::TfmDomainLogon(GuiLanguage& language, const TQRVConnection& record, QWidget* parent)
-    : QDialog(parent), language_(language), caption_(record.Caption) {
+    : QDialog(parent), language_(language), caption_(record.Settings()->Caption) {
   setObjectName(QStringLiteral("fmDomainLogon"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(
@@ -108,11 +109,11 @@ TfmDomainLogon::TfmDomainLogon(GuiLanguage& language, const TQRVConnection& reco
   user_ = new QComboBox(this);
   user_->setObjectName(QStringLiteral("cbUser"));
   user_->setEditable(true);
-  FillCombo(user_, record.FLoginList);
+  FillCombo(user_, record.Settings()->FLoginList);
   domain_ = new QComboBox(this);
   domain_->setObjectName(QStringLiteral("cbDomain"));
   domain_->setEditable(true);
-  FillCombo(domain_, record.FDomainList);
+  FillCombo(domain_, record.Settings()->FDomainList);
   password_ = new QLineEdit(this);
   password_->setObjectName(QStringLiteral("edPassword"));
   password_->setEchoMode(QLineEdit::Password);
@@ -123,8 +124,8 @@ TfmDomainLogon::TfmDomainLogon(GuiLanguage& language, const TQRVConnection& reco
   layout->addWidget(OkCancel(this));
   setMinimumWidth(380);
   SetBuddies(this);
-  loginList_ = record.FLoginList;
-  domainList_ = record.FDomainList;
+  loginList_ = record.Settings()->FLoginList;
+  domainList_ = record.Settings()->FDomainList;
   AcceptLanguage();
 }
 

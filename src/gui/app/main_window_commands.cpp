@@ -62,9 +62,11 @@ void TfmMain::OnRelogon() {
 void TfmMain::OnAdd() {
   TQRVConnectionManager& book = core_.Book();
   ConnectionPtr record = book.NewConnection();
-  record->FParentGroupId = book.CurrentGroupId();
-  record->Caption = "--";
-  record->ResetDefaultOptions(core_.Options());
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.FParentGroupId = book.CurrentGroupId();
+    settings.Caption = "--";
+    settings.ResetDefaultOptions(core_.Options());
+  });
   TfmConnectionOptions dialog(language_, record, book.Connections(), this);
   if (dialog.exec() != QDialog::Accepted) return;
   book.AddConnection(record);

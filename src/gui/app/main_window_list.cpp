@@ -185,9 +185,9 @@ void TfmMain::OnGroupView() {
 
 QString TfmMain::HintOf(const TQRVConnection& record) const {
   QString hint = language_.Text("main_connenection_list_info_tip_host_name") +
-                 QString::fromStdString(record.PeerHost);
+                 QString::fromStdString(record.Settings()->PeerHost);
   hint += QLatin1Char('\n') + language_.Text("main_connenection_list_info_tip_double_click");
-  if ((record.Flags() & kFlagVideoOverlay) != 0)
+  if ((record.Settings()->Flags() & kFlagVideoOverlay) != 0)
     hint += QLatin1Char('\n') + language_.Text("main_connenection_list_info_tip_overlay");
   if (IsOutdatedServer(record))
     hint += QLatin1Char('\n') + language_.Text("main_connenection_list_info_tip_need_upgrade");
@@ -198,7 +198,7 @@ bool TfmMain::RenameRow(const ListRow& row, const QString& caption) {
   const std::string text = caption.trimmed().toStdString();
   if (text.empty()) return false;
   if (row.kind == RowKind::kEntry) {
-    row.record->Caption = text;
+    row.record->Edit([&](ConnectionSettings& settings) { settings.Caption = text; });
   } else if (row.kind == RowKind::kGroup) {
     row.group->FCaption = text;
   } else {
@@ -236,7 +236,7 @@ void TfmMain::MoveRows(const DraggedRows& rows, const std::string& targetGroupId
   bool moved = false;
   for (const std::string& id : rows.connectionIds) {
     if (ConnectionPtr record = book.ConnectionById(id)) {
-      record->FParentGroupId = targetGroupId;
+      record->Edit([&](ConnectionSettings& settings) { settings.FParentGroupId = targetGroupId; });
       moved = true;
     }
   }

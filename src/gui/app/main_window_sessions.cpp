@@ -114,9 +114,9 @@ void TfmMain::StartRemoteControl(std::optional<Mode> mode, const ConnectionPtr& 
 
 void TfmMain::AutoLoginVisibleConnections(bool relogonAll, bool includeManual) {
   for (const ConnectionPtr& record : ListedEntries()) {
-    if (!record->AutoLogin && !includeManual) continue;
+    if (!record->Settings()->AutoLogin && !includeManual) continue;
     if (record->LogedIn && !relogonAll) continue;
-    record->TryLogin(LogonRequest().NeedLogon(record->AutoLogin));
+    record->TryLogin(LogonRequest().NeedLogon(record->Settings()->AutoLogin));
   }
 }
 
@@ -124,9 +124,11 @@ void TfmMain::ShowPassDlg(const ConnectionPtr& record) {
   if (!record) return;
   std::optional<PasswordAnswer> answer = AskPassword(language_, *record, this);
   if (!answer) return;
-  record->SavePassword = answer->savePassword;
-  record->AutoLogin = answer->savePassword && answer->autoLogin;
-  record->SetPassword(answer->password);
+  record->Edit([&](ConnectionSettings& settings) {
+    settings.SavePassword = answer->savePassword;
+    settings.AutoLogin = answer->savePassword && answer->autoLogin;
+    record->SetPassword(settings, answer->password);
+  });
   Save();
   record->TryLogin(LogonRequest()
                        .NeedLogon(true)
@@ -168,7 +170,8 @@ void TfmMain::OnKeepAlive() {
             // The status check that follows a failed request redraws the entry.
             if (auto entry = weak.lock(); entry && self) self->model_.RefreshRecord(*entry);
           });
-    } else if (record->AutoLogin && record->SavePassword && record->Connected) {
+    } else if (const auto settings = record->Settings();
+               settings->AutoLogin && settings->SavePassword && record->Connected) {
       StatusCheck(record);
     }
   }

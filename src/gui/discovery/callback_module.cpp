@@ -119,11 +119,13 @@ std::shared_ptr<TQRVConnection> TdmCallback::CreateCallbackConnection(
   RunOnGuiThread([&] {
     TQRVConnectionManager& book = core_.Book();
     auto record = book.NewConnection();
-    record->ResetDefaultOptions(core_.Options());
-    record->PeerHost = announcement.peerAddress;
-    record->FPort = core_.Options().ReadInt(kOptPort);
-    record->FParentGroupId = book.CurrentGroupId();
-    record->Caption = "--";
+    record->Edit([&](ConnectionSettings& settings) {
+      settings.ResetDefaultOptions(core_.Options());
+      settings.PeerHost = announcement.peerAddress;
+      settings.FPort = core_.Options().ReadInt(kOptPort);
+      settings.FParentGroupId = book.CurrentGroupId();
+      settings.Caption = "--";
+    });
     if (!editNewConnection(record)) return;
     book.AddConnection(record);
     (void)book.SaveConnections();

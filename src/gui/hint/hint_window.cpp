@@ -197,9 +197,9 @@ void TfmHintWindow::AcceptLanguage() {
     button->setEnabled(available);
     button->setToolTip(available ? button->text() : notAvailable);
   }
-  const QString caption = QString::fromStdString(FQRVConnection->Caption);
+  const QString caption = QString::fromStdString(FQRVConnection->Settings()->Caption);
   lbUser_->setText(language_.Format("fm_hint_caption", caption,
-                                    QString::fromStdString(FQRVConnection->PeerHost)));
+                                    QString::fromStdString(FQRVConnection->Settings()->PeerHost)));
   setWindowTitle(caption);
 }
 

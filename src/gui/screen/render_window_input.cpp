@@ -97,8 +97,8 @@ void TfmRender::HandleHookCode(int code) {
 }
 
 void TfmRender::EdgeScroll(const QPoint& panelPoint) {
-  if (!FConnection->FAdvMouseScroll || FConnection->RenderMode != kRenderModeNormal ||
-      !FWaitOpening)
+  const std::shared_ptr<const ConnectionSettings> settings = FConnection->Settings();
+  if (!settings->FAdvMouseScroll || settings->RenderMode != kRenderModeNormal || !FWaitOpening)
     return;
   QWidget* box = sbRender->viewport();
   QScrollBar* horizontal = sbRender->horizontalScrollBar();
@@ -221,36 +221,42 @@ void TfmRender::ApplySettings() {
   TQRVConnection& connection = *FConnection;
   if (panel.cbBlankScreen->isChecked()) SendBlankScreenText();
 
-  const int oldColorDepth = connection.ColorDepth;
-  connection.ColorDepth = panel.ChosenColorDepth();
-  connection.FAdvMouseScroll = panel.cbAdvScroll->isChecked();
-  connection.ConstProportions = panel.cbConstProportions->isChecked();
+  const int oldColorDepth = connection.Settings()->ColorDepth;
+  const bool cpuUsageChanged = panel.FCPUUsageChanged || panel.tbCPUUsage->value() == 0;
+  // One edit: the render calls below send what the published settings hold.
+  connection.Edit([&](ConnectionSettings& settings) {
+    settings.ColorDepth = panel.ChosenColorDepth();
+    settings.FAdvMouseScroll = panel.cbAdvScroll->isChecked();
+    settings.ConstProportions = panel.cbConstProportions->isChecked();
+    settings.FChacheMode = panel.ChosenCacheMode();
+    settings.SetFlags(panel.ChosenFlags(settings.Flags()));
+    settings.FDisableDnD = panel.cbDisableDnD->isChecked();
+    if (cpuUsageChanged) {
+      settings.CPUUsage = 3 - panel.tbCPUUsage->value();
+      settings.FFPS = panel.ChosenFps();
+    }
+    settings.FLocalCursorMode = panel.ChosenLocalCursor();
+    settings.FRemoteCursorMode = panel.ChosenRemoteCursor();
+  });
   actFullControl->setChecked(panel.cbFullControlCheckbox->isChecked());
   connection.FullControl = actFullControl->isChecked();
-  connection.FChacheMode = panel.ChosenCacheMode();
 
-  connection.SetFlags(panel.ChosenFlags(connection.Flags()));
   FRender->UpdateFlags();
 
-  connection.FDisableDnD = panel.cbDisableDnD->isChecked();
-  if (connection.ColorDepth != oldColorDepth) FRender->SetNewPixelFormat(true);
+  if (connection.Settings()->ColorDepth != oldColorDepth) FRender->SetNewPixelFormat(true);
 
-  if (panel.FCPUUsageChanged || panel.tbCPUUsage->value() == 0) {
-    connection.CPUUsage = 3 - panel.tbCPUUsage->value();
-    connection.FFPS = panel.ChosenFps();
+  if (cpuUsageChanged) {
     FRender->UpdateCPUUsage();
     panel.FCPUUsageChanged = false;
   }
 
-  connection.FLocalCursorMode = panel.ChosenLocalCursor();
-  connection.FRemoteCursorMode = panel.ChosenRemoteCursor();
-  pnRender->SetLocalCursorMode(connection.FLocalCursorMode, connection.FullControl);
+  pnRender->SetLocalCursorMode(connection.Settings()->FLocalCursorMode, connection.FullControl);
 
   SetViewMode(panel.ChosenRenderMode());
 
   actLock->setChecked(panel.cbBlankScreen->isChecked() && panel.cbLockControl->isChecked());
   SendChacheMode();
-  panel.sbClose->setVisible(connection.RenderMode == kRenderModeFullScreen);
+  panel.sbClose->setVisible(connection.Settings()->RenderMode == kRenderModeFullScreen);
 }
 
 void TfmRender::SendChacheMode() {

@@ -31,10 +31,10 @@ QRect TfmRender::WorkArea() const {
 
 void TfmRender::SetViewMode(int mode) {
   if (mode < kRenderModeNormal || mode > kRenderModeStretch) mode = kRenderModeNormal;
-  if (FConnection->RenderMode == kRenderModeStretch && mode != kRenderModeStretch &&
+  if (FConnection->Settings()->RenderMode == kRenderModeStretch && mode != kRenderModeStretch &&
       !isFullScreen())
     FOldWindowRect = geometry();
-  FConnection->RenderMode = mode;
+  FConnection->Edit([mode](ConnectionSettings& settings) { settings.RenderMode = mode; });
   FRednerMode = mode;
   UpdateWindowRenderMode();
   viewModeGroup_->actions().at(mode - 1)->setChecked(true);
@@ -46,7 +46,7 @@ void TfmRender::SetViewMode(int mode) {
 }
 
 void TfmRender::UpdateWindowRenderMode() {
-  const int mode = FConnection->RenderMode;
+  const int mode = FConnection->Settings()->RenderMode;
   if (mode == kRenderModeFullScreen) {
     if (!isFullScreen()) {
       FOldSpinToolbarState = FSpinToolbar;
@@ -76,10 +76,10 @@ void TfmRender::UpdateView() {
     width = FRender->FbmpMem.Width();
     height = FRender->FbmpMem.Height();
   }
-  const int mode = FConnection->RenderMode;
+  const int mode = FConnection->Settings()->RenderMode;
   ViewLayoutInput input;
   input.renderMode = mode;
-  input.constProportions = FConnection->ConstProportions;
+  input.constProportions = FConnection->Settings()->ConstProportions;
   input.bitmapWidth = width;
   input.bitmapHeight = height;
   const QSize box = sbRender->maximumViewportSize();
@@ -124,7 +124,7 @@ void TfmRender::OnChangeResolution() {
     height = FRender->FbmpMem.Height();
   }
   if (width <= 0 || height <= 0) return;
-  const int mode = FConnection->RenderMode;
+  const int mode = FConnection->Settings()->RenderMode;
   const QRect work = WorkArea();
   // The frame the window system adds around the client area.
   const QSize frame = frameGeometry().size() - geometry().size();
@@ -159,7 +159,7 @@ void TfmRender::OnChangeResolution() {
 
 void TfmRender::OnChangeFlags() {
   if (OptionsPanelShown()) pnOptions->LoadPanelOptions(*FConnection);
-  actOverlay->setVisible((FConnection->Flags() & kFlagVideoOverlay) != 0);
+  actOverlay->setVisible((FConnection->Settings()->Flags() & kFlagVideoOverlay) != 0);
 }
 
 void TfmRender::OnConnect() {

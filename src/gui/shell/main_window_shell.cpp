@@ -198,7 +198,7 @@ void MainWindowShell::CreateShortcuts(Mode mode, const QString& menuCaption) {
     ShortcutRequest request;
     request.programPath = program;
     request.internalId = record->FInternalID;
-    request.caption = record->Caption;
+    request.caption = record->Settings()->Caption;
     request.menuCaption = menuCaption.toStdString();
     request.mode = mode;
     std::string error;

@@ -93,8 +93,10 @@ TEST_F(SendThreadTest, AnEmptyRequestOrNoRouteEndsWithError) {
   empty->Run();
   EXPECT_TRUE(empty->bError);
   // A cascade whose hop is not in the address book cannot be routed: nothing is connected.
-  record_->SetUseCascadeConnect(true);
-  record_->FCascadeHost = "{no-such-entry}";
+  record_->Edit([&](ConnectionSettings& settings) {
+    settings.SetUseCascadeConnect(true);
+    settings.FCascadeHost = "{no-such-entry}";
+  });
   auto unrouted = Thread(EncodeCommand(WriteKeepAliveRequest()));
   unrouted->Run();
   EXPECT_TRUE(unrouted->bError);
