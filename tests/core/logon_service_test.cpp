@@ -167,12 +167,12 @@ TEST_F(LogonServiceTest, LogonEndsAreToldToTheirSubscribers) {
   int endedWhileLogging = 0;
   std::size_t askedBeforeTarget = 0;
   LogonSubscription all = service_->SubscribeLogonEnded(nullptr, [&](TQRVConnection& record) {
-    ended.push_back(record.Caption);
+    ended.push_back(record.Settings()->Caption);
     if (record.FLoggin) ++endedWhileLogging;
   });
   LogonSubscription ofTarget =
       service_->SubscribeLogonEnded(target.get(), [&](TQRVConnection& record) {
-        endedTarget.push_back(record.Caption);
+        endedTarget.push_back(record.Settings()->Caption);
         askedBeforeTarget = events_.asked.size();
       });
   int endedDropped = 0;

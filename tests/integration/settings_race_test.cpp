@@ -142,7 +142,7 @@ TEST_F(SettingsRaceTest, EditsWhileSessionsRunLoseNothingAndTearNothing) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
       for (int n = 0; n < kLogonsPerThread; ++n) {
-        TAuthThread logon(entry_, false, true, -1, true, logonEnvironment);
+        TAuthThread logon(entry_, LogonRequest().NeedLogon(true).Async(true), logonEnvironment);
         logon.Run();
         if (!logon.ServerExists || !logon.LogedOn) ++logonFailures[static_cast<std::size_t>(t)];
       }
