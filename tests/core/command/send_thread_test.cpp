@@ -80,12 +80,17 @@ TEST_F(SendThreadTest, AReplyThatInflatesBeyondTheLimitIsRefused) {
   EXPECT_FALSE(thread->bDataExists);
 }
 
-TEST_F(SendThreadTest, ARevokedKeyFailsBeforeAnythingIsSent) {
+// The session code and the ID line go out before the request is packed; a revoked key then
+// fails the packing, and nothing more is sent.
+TEST_F(SendThreadTest, ARevokedKeySendsTheCodeAndTheIdLineThenNothing) {
   auto thread = Thread(EncodeCommand(WriteKeepAliveRequest()));
   key_->Revoke();
   MemoryByteStream stream(Concat({Int(1), Int(-1)}));
   EXPECT_EQ(test::ErrorKindOf([&] { thread->Converse(stream); }), ErrorKind::kCryptoError);
   EXPECT_TRUE(thread->bError);
+  const std::string idLine = std::string(test::kTestConnectionId) + "\r\n";
+  EXPECT_EQ(stream.Output(),
+            Concat({Int(2), std::vector<std::uint8_t>(idLine.begin(), idLine.end())}));
 }
 
 TEST_F(SendThreadTest, AnEmptyRequestOrNoRouteEndsWithError) {
