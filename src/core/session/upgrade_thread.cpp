@@ -93,6 +93,13 @@ void TUpgradeThread::Converse(IByteStream& stream, const SessionKeyHandle& key,
         FErrorText = "cannot read " + path;
         return;  // no end mark: the server sees the session end
       }
+      // RC4 turns an empty file into a block of no bytes, which is no cipher text the server
+      // can decrypt: the session would go on out of step. Such a file ends the upgrade with
+      // its reason, as a file that cannot be read does.
+      if (content->Size() == 0 && key->Cipher() == SessionCipher::kRc4_40) {
+        FErrorText = path + " is empty; an empty file cannot be sent under RC4-40 encryption";
+        return;
+      }
       const std::string fileName = std::filesystem::path(path).filename().string();
       if (!SendUpgradeFile(stream, key, fileName, *content, route_.codePage)) {
         FErrorText = "the session key cannot encrypt";

@@ -58,6 +58,41 @@ TEST_F(UpgradeThreadTest, AMissingFileStopsWithoutTheEndMark) {
   EXPECT_EQ(written.UnreadInput(), 0u) << "nothing after the first file";
 }
 
+// An empty file encrypts to 16 bytes of padding under AES, but to no bytes at all under RC4,
+// which the server cannot decrypt: under RC4 the upgrade ends before that file, with its reason.
+TEST_F(UpgradeThreadTest, AnEmptyFileIsSentUnderAesAndEndsTheUpgradeUnderRc4) {
+  const auto empty = temp_.Write("empty.cfg", "");
+  for (const SessionCipher cipher : {SessionCipher::kAes256, SessionCipher::kRc4_40}) {
+    const bool rc4 = cipher == SessionCipher::kRc4_40;
+    SCOPED_TRACE(rc4 ? "RC4-40" : "AES-256");
+    const SessionKeyHandle key = SessionKey::Generate(cipher);
+    auto thread = Thread({empty.string()}, UpgradeAction::kInstall);
+    MemoryByteStream stream(Concat({Int(1), Int(1)}));
+    thread->Converse(stream, key, test::kTestConnectionId);
+    EXPECT_EQ(thread->FConnectionError, rc4);
+    EXPECT_EQ(thread->FFilesSent, rc4 ? 0u : 1u);
+    EXPECT_EQ(thread->FErrorText.find("is empty") != std::string::npos, rc4) << thread->FErrorText;
+
+    MemoryByteStream written(stream.Output());
+    EXPECT_EQ(ReceiveInteger(written), 7);
+    ReceiveLine(written);
+    EXPECT_EQ(ReceiveInteger(written), 0) << "the action";
+    if (rc4) {
+      EXPECT_EQ(written.UnreadInput(), 0u) << "nothing for the empty file";
+      continue;
+    }
+    EXPECT_EQ(ReceiveInteger(written), 1);
+    ByteBuffer name;
+    ReceiveBlock(written, name, 1 << 20);
+    ByteBuffer content;
+    ReceiveBlock(written, content, 1 << 20);
+    EXPECT_EQ(content.Size(), 16u);
+    EXPECT_TRUE(DecryptBlock(key, content));
+    EXPECT_EQ(content.Size(), 0u);
+    EXPECT_EQ(ReceiveInteger(written), 0) << "the end mark";
+  }
+}
+
 TEST_F(UpgradeThreadTest, AStopAnsweredOtherwiseFails) {
   auto thread = Thread({}, UpgradeAction::kStop);
   MemoryByteStream stream(Concat({Int(1), Int(5)}));
