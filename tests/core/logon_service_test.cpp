@@ -152,6 +152,22 @@ TEST_F(LogonServiceTest, AHopWithoutAPasswordIsAskedForOneFirst) {
   EXPECT_FALSE(middle->FLoggin);
 }
 
+// A status check logs on to nothing, not even to hops with saved passwords: a hop without a
+// key fails the route, and the only attempt is the entry's own check.
+TEST_F(LogonServiceTest, AStatusCheckLogsOnToNoHop) {
+  const auto nearest = book_.Add("NEAR");
+  const auto target = book_.Add("TARGET", "NEAR");
+  for (const auto& entry : {nearest, target})
+    Watch(*entry);
+  nearest->SetPassword("saved");
+  ASSERT_TRUE(target->TryLogin(LogonRequest().NeedLogon(false).AllowInteract(true)));
+  ASSERT_TRUE(RunUntilDone(*target));
+  EXPECT_EQ(events_.serverExists, std::vector<bool>{false});  // the target's check only
+  EXPECT_TRUE(events_.asked.empty());
+  EXPECT_FALSE(nearest->FLoggin);
+  EXPECT_FALSE(nearest->LogedIn);
+}
+
 // Subscribers hear once per record that its logons are over: a hop once the chain is done
 // with it, the entry after its question was answered; never while the record is still
 // logging on, and not after their subscription was reset.

@@ -159,6 +159,9 @@ class LogonService::Chain final : public ILogonJob, public std::enable_shared_fr
 
   void PlanHops() {
     planned_ = true;
+    // A status check never logs on, not even to a hop: a hop without a key fails the route,
+    // which the entry's own attempt then reports.
+    if (!request_.logon.needLogon) return;
     const PlannedRoute route = PlanRoute(*target_, service_.environment_.route, false);
     if (!route.Ok()) return;  // the entry's own attempt reports the broken route
     for (auto hop = route.hops.rbegin(); hop != route.hops.rend(); ++hop) {
