@@ -149,5 +149,25 @@ TEST_F(CliLogonTest, LogonThroughATwoHopCascade) {
   EXPECT_EQ(refused.exitCode, 4) << refused.All();
 }
 
+// A status check logs on to nothing, not even to a hop with a saved password: the hop holds
+// no key in a new process, so the route to the target fails; "logon" still logs the hop on.
+TEST_F(CliLogonTest, StatusThroughACascadeLogsOnToNoHop) {
+  test::ServerProcess target({"--listen", "127.0.0.2:0", "--password", "pw-t"});
+  test::ServerProcess hop({"--listen", "127.0.0.3:0", "--password", "pw-h"});
+  Add("H", hop, "pw-h");
+  Add("T", target, "pw-t", "H");
+
+  const CliRun status = Cli({"--json", "status", "T"});
+  EXPECT_EQ(status.exitCode, 1) << status.All();
+  ASSERT_FALSE(status.lines.empty());
+  EXPECT_NE(status.lines[0].find("\"reachable\":false"), std::string::npos) << status.All();
+  EXPECT_NE(status.lines[0].find("\"outcome\":\"no route to the server\""), std::string::npos)
+      << status.All();
+
+  const CliRun logon = Cli({"logon", "T"});
+  EXPECT_EQ(logon.exitCode, 0) << logon.All();
+  EXPECT_TRUE(logon.Has("hop \"H\": logged on")) << logon.All();
+}
+
 }  // namespace
 }  // namespace qrv
