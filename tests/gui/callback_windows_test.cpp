@@ -30,6 +30,22 @@ using qrv::CallbackAnswer;
 using qrv::CallbackRequest;
 using qrv::CallbackRequestQueue;
 
+// Turns the console's callback on, on a free loopback port, which it returns (0 when the
+// options could not be written).
+std::uint16_t CallbackOnFreePort(qrv::test::Console& console) {
+  std::uint16_t port = 0;
+  {
+    qrv::platform::TcpListener probe;
+    probe.Listen("127.0.0.1", 0);
+    port = probe.Port();
+  }
+  qrv::OptionsStore& options = console.core->Options();
+  if (!options.WriteOption(qrv::kOptUseCallback, qrv::OptionValue(true)) ||
+      !options.WriteOption(qrv::kOptCallbackPort, qrv::OptionValue(int{port})))
+    return 0;
+  return port;
+}
+
 class CallbackWindowsTest : public QObject {
   Q_OBJECT
 
@@ -76,15 +92,8 @@ class CallbackWindowsTest : public QObject {
   void AnUnknownServerIsAcceptedThroughTheRequestWindow() {
     qrv::test::Console console;
     QVERIFY(console.Open());
-    std::uint16_t port = 0;
-    {
-      qrv::platform::TcpListener probe;  // a free loopback port for the listener
-      probe.Listen("127.0.0.1", 0);
-      port = probe.Port();
-    }
-    QVERIFY(console.core->Options().WriteOption(qrv::kOptUseCallback, qrv::OptionValue(true)));
-    QVERIFY(
-        console.core->Options().WriteOption(qrv::kOptCallbackPort, qrv::OptionValue(int{port})));
+    const std::uint16_t port = CallbackOnFreePort(console);
+    QVERIFY(port != 0);
     qrv::gui::TdmCallback module(*console.core, *console.guiLanguage, console.window.get(),
                                  "127.0.0.1");
     QSignalSpy queued(&module, &qrv::gui::TdmCallback::requestQueued);
@@ -122,15 +131,8 @@ class CallbackWindowsTest : public QObject {
   void AnEditedFilterReachesTheRunningListenerAtOnce() {
     qrv::test::Console console;
     QVERIFY(console.Open());
-    std::uint16_t port = 0;
-    {
-      qrv::platform::TcpListener probe;  // a free loopback port for the listener
-      probe.Listen("127.0.0.1", 0);
-      port = probe.Port();
-    }
-    QVERIFY(console.core->Options().WriteOption(qrv::kOptUseCallback, qrv::OptionValue(true)));
-    QVERIFY(
-        console.core->Options().WriteOption(qrv::kOptCallbackPort, qrv::OptionValue(int{port})));
+    const std::uint16_t port = CallbackOnFreePort(console);
+    QVERIFY(port != 0);
     qrv::gui::TdmCallback module(*console.core, *console.guiLanguage, console.window.get(),
                                  "127.0.0.1");
     QVERIFY(module.Restart());
