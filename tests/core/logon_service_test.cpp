@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 #include "core/addressbook/options_store.h"
@@ -54,8 +55,9 @@ struct Events {
   int redraws = 0;
   int failed = 0;
   int succeeded = 0;
-  std::vector<std::string> asked;  // captions, in the order asked
-  std::vector<bool> serverExists;  // per attempt reported
+  std::vector<std::string> asked;                                // captions, in the order asked
+  std::vector<bool> serverExists;                                // per attempt reported
+  std::vector<std::pair<std::string, bool>> claimedWhenApplied;  // caption, FLoggin
   int actions = 0;
 };
 
@@ -63,15 +65,19 @@ class LogonServiceTest : public ::testing::Test {
  protected:
   LogonServiceTest() {
     LogonEnvironment environment{RouteEnvironment{book_, codePage_}};
-    environment.ping = [](const std::string&) { return false; };
+    environment.ping = [this](const std::string& host) {
+      if (onPing_) onPing_(host);  // on the logon thread
+      return false;
+    };
     LogonCallbacks callbacks;
     callbacks.askPassword = [this](TQRVConnection& record) -> std::optional<PasswordAnswer> {
       events_.asked.push_back(record.Settings()->Caption);
       return std::nullopt;
     };
     callbacks.startAction = [this](TQRVConnection&, Mode) { ++events_.actions; };
-    callbacks.onAttemptEnded = [this](TQRVConnection&, const TAuthThread& thread) {
+    callbacks.onAttemptEnded = [this](TQRVConnection& record, const TAuthThread& thread) {
       events_.serverExists.push_back(thread.ServerExists);
+      events_.claimedWhenApplied.emplace_back(record.Settings()->Caption, record.FLoggin);
     };
     service_ = std::make_unique<LogonService>(mainThread_, std::move(environment), callbacks);
   }
@@ -87,6 +93,7 @@ class LogonServiceTest : public ::testing::Test {
     return mainThread_.RunUntil([&] { return !record.FLoggin; }, kPatience);
   }
 
+  std::function<void(const std::string& host)> onPing_;  // set before a logon starts
   FakeBook book_;
   platform::AnsiCodePage codePage_;
   QueuedMainThread mainThread_;
@@ -166,6 +173,32 @@ TEST_F(LogonServiceTest, AStatusCheckLogsOnToNoHop) {
   EXPECT_TRUE(events_.asked.empty());
   EXPECT_FALSE(nearest->FLoggin);
   EXPECT_FALSE(nearest->LogedIn);
+}
+
+// A hop stays claimed until its result is applied on the main thread, however late that is:
+// a status check of the hop cannot start in between and be overwritten by the older result.
+TEST_F(LogonServiceTest, AHopStaysClaimedUntilItsResultIsApplied) {
+  const auto nearest = book_.Add("NEAR");
+  const auto target = book_.Add("TARGET", "NEAR");
+  target->Edit([](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.9"; });
+  for (const auto& entry : {nearest, target})
+    Watch(*entry);
+  nearest->SetPassword("saved");
+  std::promise<void> targetPinged;
+  onPing_ = [&](const std::string& host) {
+    if (host == "127.0.0.9") targetPinged.set_value();
+  };
+  ASSERT_TRUE(target->TryLogin(LogonRequest().NeedLogon(true)));
+  // The chain is done with the hop; the main thread has applied nothing yet.
+  ASSERT_EQ(targetPinged.get_future().wait_for(kPatience), std::future_status::ready);
+  EXPECT_TRUE(nearest->FLoggin);
+  EXPECT_FALSE(nearest->TryLogin(LogonRequest().NeedLogon(false)));  // busy: no check starts
+
+  ASSERT_TRUE(RunUntilDone(*target));
+  ASSERT_TRUE(RunUntilDone(*nearest));
+  ASSERT_FALSE(events_.claimedWhenApplied.empty());
+  EXPECT_EQ(events_.claimedWhenApplied.front(), std::make_pair(std::string("NEAR"), true));
+  EXPECT_FALSE(nearest->FLoggin);
 }
 
 // Subscribers hear once per record that its logons are over: a hop once the chain is done

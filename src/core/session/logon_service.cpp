@@ -128,9 +128,14 @@ class LogonService::Chain final : public ILogonJob, public std::enable_shared_fr
         if (!service_.scheduler_.ClaimOrPark(*hop, shared_from_this())) return;
         // Another chain may have logged it on while this one waited.
         if (!HoldsUsableKey(*hop)) hopFailed_ = !LogOnHop(hop);
-        service_.scheduler_.Release(*hop);
+        // The hop stays claimed until its results (posted before this) are applied on the main
+        // thread: released earlier, a status check of the hop could start in between and be
+        // overwritten by this older result.
         LogonService& service = service_;
-        service.PostToMain([&service, hop] { service.NotifyEnded(*hop); });
+        service.PostToMain([&service, hop] {
+          service.scheduler_.Release(*hop);
+          service.NotifyEnded(*hop);
+        });
       }
       ++nextHop_;
     }
