@@ -492,6 +492,55 @@ class MainWindowTest : public QObject {
         qPrintable(report->Text()));
     report->close();
   }
+
+  // A save that fails says why and offers Retry; at closing Retry, "Close without saving" or
+  // Cancel. The file's place is taken by a folder, so every save fails (also for root).
+  void AFailedSaveIsShownAndRetriedAtWorkAndAtClosing() {
+    qrv::test::Console console;
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    const std::filesystem::path book = console.folder.Path() / "connections_3.4.xml";
+    std::filesystem::remove(book);
+    std::filesystem::create_directory(book);
+
+    QStringList asked;
+    qrv::test::AnswerNextDialog<QMessageBox>([&](QMessageBox* first) {
+      asked << first->text();
+      // The second attempt fails too; then the way is cleared and the third one saves.
+      qrv::test::AnswerNextDialog<QMessageBox>([&](QMessageBox* second) {
+        asked << second->text();
+        std::filesystem::remove(book);
+        second->button(QMessageBox::Retry)->click();
+      });
+      first->button(QMessageBox::Retry)->click();
+    });
+    qrv::test::AnswerNextDialog<qrv::gui::TfmConnectionOptions>(
+        [](qrv::gui::TfmConnectionOptions* dialog) {
+          QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edHost")),
+                           QStringLiteral("127.0.0.7"));
+          dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+    ActionNamed(window, "actAdd")->trigger();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked[0].startsWith(QStringLiteral("The address book could not be saved:")),
+             qPrintable(asked[0]));
+    qrv::TQRVConnectionManager reread(book);
+    QCOMPARE(reread.LoadConnections().connectionCount, std::size_t(1));
+
+    // At closing: Cancel keeps the console open; "Close without saving" closes it.
+    std::filesystem::remove(book);
+    std::filesystem::create_directory(book);
+    qrv::test::AnswerNextDialog<QMessageBox>(
+        [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+    window.close();
+    QVERIFY(window.isVisible());
+    qrv::test::AnswerNextDialog<QMessageBox>([](QMessageBox* box) {
+      box->findChild<QPushButton*>(QStringLiteral("btnCloseWithoutSaving"))->click();
+    });
+    window.close();
+    QVERIFY(!window.isVisible());
+  }
 };
 
 QTEST_MAIN(MainWindowTest)

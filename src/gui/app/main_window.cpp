@@ -436,10 +436,15 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  StoreLayout();
+  if (!SaveBeforeClosing()) {
+    // Cancel: the console stays, with everything it holds.
+    closing_ = false;
+    event->ignore();
+    return;
+  }
   keepAliveTimer_.stop();
   thumbnailTimer_.stop();
-  StoreLayout();
-  Save();
   shell_->Closed();
   event->accept();
 }

@@ -132,7 +132,13 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   std::vector<ConnectionPtr> SelectedEntries() const;
   void ApplyStyle();
   void ShowContextMenu(const QPoint& position);
-  void Save();
+  // Saves the address book. When that fails a message says why and offers Retry until the
+  // save works or the user gives up (the edits stay in this window and go with the next
+  // save). True when it was saved.
+  bool Save();
+  // The save at closing: Retry, "Close without saving" or Cancel. True when the window may
+  // close.
+  bool SaveBeforeClosing();
 
   // Commands (main_window_commands.cpp).
   void OnConnect();

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
 
@@ -343,10 +344,32 @@ void TfmMain::UpdateCommands() {
   actions_["actRenameGroup"]->setEnabled(actions_["actDeleteGroup"]->isEnabled());
 }
 
-void TfmMain::Save() {
-  const AddressBookResult saved = core_.Book().SaveConnections();
-  if (saved.status != AddressBookStatus::kSaved) {
-    statusBar()->showMessage(QString::fromStdString(saved.description), 10000);
+bool TfmMain::Save() {
+  for (;;) {
+    const AddressBookResult saved = core_.Book().SaveConnections();
+    if (saved.status == AddressBookStatus::kSaved) return true;
+    QMessageBox box(QMessageBox::Warning, language_.Text("main_save_failed_caption"),
+                    language_.Format("main_save_failed_text", saved.description),
+                    QMessageBox::Retry | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Retry);
+    if (box.exec() != QMessageBox::Retry) return false;
+  }
+}
+
+bool TfmMain::SaveBeforeClosing() {
+  for (;;) {
+    const AddressBookResult saved = core_.Book().SaveConnections();
+    if (saved.status == AddressBookStatus::kSaved) return true;
+    QMessageBox box(QMessageBox::Warning, language_.Text("main_save_failed_caption"),
+                    language_.Format("main_save_failed_close_text", saved.description),
+                    QMessageBox::Retry | QMessageBox::Cancel, this);
+    QPushButton* discard =
+        box.addButton(language_.Text("main_save_failed_discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("btnCloseWithoutSaving"));
+    box.setDefaultButton(QMessageBox::Retry);
+    box.exec();
+    if (box.clickedButton() == discard) return true;
+    if (box.clickedButton() != box.button(QMessageBox::Retry)) return false;
   }
 }
 
