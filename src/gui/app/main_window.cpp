@@ -437,7 +437,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   StoreLayout();
-  if (!SaveBeforeClosing()) {
+  if (!Save(SaveMoment::kClosing)) {
     // Cancel: the console stays, with everything it holds.
     closing_ = false;
     event->ignore();

@@ -132,13 +132,12 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
   std::vector<ConnectionPtr> SelectedEntries() const;
   void ApplyStyle();
   void ShowContextMenu(const QPoint& position);
+  enum class SaveMoment { kWorking, kClosing };
   // Saves the address book. When that fails a message says why and offers Retry until the
-  // save works or the user gives up (the edits stay in this window and go with the next
-  // save). True when it was saved.
-  bool Save();
-  // The save at closing: Retry, "Close without saving" or Cancel. True when the window may
-  // close.
-  bool SaveBeforeClosing();
+  // save works or the user gives up: while working the edits stay in this window and go with
+  // the next save; at closing "Close without saving" is offered too. True when it was saved,
+  // or (at closing) when the user chose to close without saving.
+  bool Save(SaveMoment moment = SaveMoment::kWorking);
 
   // Commands (main_window_commands.cpp).
   void OnConnect();

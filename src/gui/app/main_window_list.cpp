@@ -344,31 +344,25 @@ void TfmMain::UpdateCommands() {
   actions_["actRenameGroup"]->setEnabled(actions_["actDeleteGroup"]->isEnabled());
 }
 
-bool TfmMain::Save() {
+bool TfmMain::Save(SaveMoment moment) {
+  const bool closing = moment == SaveMoment::kClosing;
   for (;;) {
     const AddressBookResult saved = core_.Book().SaveConnections();
     if (saved.status == AddressBookStatus::kSaved) return true;
-    QMessageBox box(QMessageBox::Warning, language_.Text("main_save_failed_caption"),
-                    language_.Format("main_save_failed_text", saved.description),
-                    QMessageBox::Retry | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Retry);
-    if (box.exec() != QMessageBox::Retry) return false;
-  }
-}
-
-bool TfmMain::SaveBeforeClosing() {
-  for (;;) {
-    const AddressBookResult saved = core_.Book().SaveConnections();
-    if (saved.status == AddressBookStatus::kSaved) return true;
-    QMessageBox box(QMessageBox::Warning, language_.Text("main_save_failed_caption"),
-                    language_.Format("main_save_failed_close_text", saved.description),
-                    QMessageBox::Retry | QMessageBox::Cancel, this);
-    QPushButton* discard =
-        box.addButton(language_.Text("main_save_failed_discard"), QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("btnCloseWithoutSaving"));
+    QMessageBox box(
+        QMessageBox::Warning, language_.Text("main_save_failed_caption"),
+        language_.Format(closing ? "main_save_failed_close_text" : "main_save_failed_text",
+                         saved.description),
+        QMessageBox::Retry | QMessageBox::Cancel, this);
+    QPushButton* discard = nullptr;
+    if (closing) {
+      discard =
+          box.addButton(language_.Text("main_save_failed_discard"), QMessageBox::DestructiveRole);
+      discard->setObjectName(QStringLiteral("btnCloseWithoutSaving"));
+    }
     box.setDefaultButton(QMessageBox::Retry);
     box.exec();
-    if (box.clickedButton() == discard) return true;
+    if (discard != nullptr && box.clickedButton() == discard) return true;
     if (box.clickedButton() != box.button(QMessageBox::Retry)) return false;
   }
 }
