@@ -118,7 +118,7 @@ void CallbackListener::AcceptLoop() {
   ServeAccepted(
       *listener_, connections_, closing_,
       [this](TcpStream& stream) { ServeConnection(stream, stream.PeerAddress()); },
-      [this](const std::string& line) { Log(LogLevel::kWarning, "callback listener: " + line); });
+      [](const std::string& line) { Log(LogLevel::kWarning, "callback listener: " + line); });
 }
 
 void CallbackListener::ServeConnection(TcpStream& stream, const std::string& peerAddress) {
