@@ -82,10 +82,12 @@ void CliContext::SaveAddressBook() {
   const AddressBookResult saved = AddressBook().SaveConnections();
   if (!saved) throw CliError(ExitStatus::kFailed, saved.description);
   if (!saved.keptAs.empty()) Warn(saved.description);
-  if (saved.takenOverConnections + saved.takenOverGroups > 0) {
-    Warn("another program changed the address book meanwhile; its " +
-         std::to_string(saved.takenOverConnections) + " new entries and " +
-         std::to_string(saved.takenOverGroups) + " new groups were kept");
+  if (saved.Merged()) {
+    Warn("another program changed the address book meanwhile; its changes were kept (" +
+         std::to_string(saved.takenOverConnections + saved.takenOverGroups) + " added, " +
+         std::to_string(saved.updatedConnections + saved.updatedGroups) + " edited, " +
+         std::to_string(saved.removedConnections + saved.removedGroups) + " deleted, " +
+         std::to_string(saved.conflictCopies) + " changed on both sides and kept as copies)");
   }
 }
 

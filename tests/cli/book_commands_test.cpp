@@ -89,6 +89,43 @@ TEST_F(BookCommandsTest, AddListShowAndRemove) {
   EXPECT_EQ(cli_.Run({"book", "remove", lab}).status, ExitStatus::kFailed);
 }
 
+// A console keeps the address book open while the client changes it: the console's saves
+// keep the client's additions and removals, and the client's runs keep the console's edits.
+TEST_F(BookCommandsTest, TheClientAndARunningConsoleKeepEachOthersChanges) {
+  const std::string lab = Line(Ok({"book", "add", "--caption", "Lab PC", "--host", "127.0.0.5"}));
+  const std::string gateway =
+      Line(Ok({"book", "add", "--caption", "Gateway", "--host", "127.0.0.1"}));
+  const auto console = Book();
+
+  EXPECT_EQ(Line(Ok({"book", "remove", "lab pc"})), "removed " + lab + " \"Lab PC\"");
+  console->ConnectionByInternalID(gateway)->Edit(
+      [](ConnectionSettings& settings) { settings.PeerHost = "127.0.0.9"; });
+  const AddressBookResult saved = console->SaveConnections();
+  ASSERT_TRUE(saved) << saved.description;
+  EXPECT_EQ(saved.removedConnections, 1u);
+  EXPECT_EQ(console->ConnectionByInternalID(lab), nullptr);
+  const std::string list = Ok({"book", "list"});
+  EXPECT_FALSE(Contains(list, "Lab PC")) << list;
+  EXPECT_TRUE(Contains(list, "127.0.0.9")) << list;
+
+  // The client adds an entry while the console adds its own: the console's save keeps both;
+  // the client then removes its entry again, and the console's next save does not bring it
+  // back.
+  Ok({"book", "add", "--caption", "New", "--host", "127.0.0.3"});
+  auto record = console->NewConnection();
+  record->Edit([](ConnectionSettings& settings) { settings.Caption = "From the console"; });
+  console->AddConnection(record);
+  const AddressBookResult both = console->SaveConnections();
+  ASSERT_TRUE(both) << both.description;
+  EXPECT_EQ(both.takenOverConnections, 1u);
+  Ok({"book", "remove", "new"});
+  ASSERT_TRUE(console->SaveConnections());
+  const std::string after = Ok({"book", "list"});
+  EXPECT_TRUE(Contains(after, "From the console")) << after;
+  EXPECT_FALSE(Contains(after, "New ")) << after;
+  EXPECT_EQ(console->ConnectionsByCaption("New").size(), 0u);
+}
+
 TEST_F(BookCommandsTest, WhatAddRefuses) {
   Ok({"book", "add", "--caption", "Twin", "--host", "127.0.0.2"});
   struct Case {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -653,14 +654,221 @@ TEST_F(ConnectionManagerTest, SavingKeepsWhatAnotherConsoleAddedMeanwhile) {
   EXPECT_EQ(GroupIds(LoadedManager()->Groups()),
             (std::vector<std::string>{kHeadOffice, kBranch, "{THEIR-GROUP}"}));
 
-  // The other console still holds the deleted entry and writes it back; this console's next
-  // save does not take it over again, since this console deleted it.
-  ASSERT_TRUE(theirs->SaveConnections());
-  ASSERT_NE(LoadedManager()->ConnectionByInternalID(kGatewayId), nullptr);
-  const AddressBookResult again = mine->SaveConnections();
+  // The other console still lists the deleted entry, unchanged: its next save takes over
+  // the deletion and the addition instead of writing the entry back.
+  const AddressBookResult again = theirs->SaveConnections();
   ASSERT_TRUE(again) << again.description;
-  EXPECT_EQ(again.takenOverConnections, 0u);
-  EXPECT_EQ(LoadedManager()->ConnectionByInternalID(kGatewayId), nullptr);
+  EXPECT_EQ(again.removedConnections, 1u);
+  EXPECT_EQ(again.takenOverConnections, 1u);
+  EXPECT_EQ(theirs->ConnectionByInternalID(kGatewayId), nullptr);
+  EXPECT_EQ(Captions(LoadedManager()->Connections()),
+            (std::vector<std::string>{kBuero, "theirs", "mine"}));
+}
+
+// Both consoles load the fixture, each changes it, the other saves first and this one
+// second: what the merge makes of each pair of changes.
+TEST_F(ConnectionManagerTest, SavingMergesWhatBothConsolesChanged) {
+  using Change = std::function<void(TQRVConnectionManager&)>;
+  const auto rename = [](const char* internalId, std::string caption) -> Change {
+    return [=](TQRVConnectionManager& manager) {
+      const auto record = manager.ConnectionByInternalID(internalId);
+      record->Edit([&](ConnectionSettings& settings) { settings.Caption = caption; });
+    };
+  };
+  const auto remove = [](const char* internalId) -> Change {
+    return [=](TQRVConnectionManager& manager) {
+      ASSERT_TRUE(
+          manager.DeleteConnection(manager.ConnectionByInternalID(internalId)->FConnectionID));
+    };
+  };
+  const auto renameGroup = [](const char* groupId, std::string caption) -> Change {
+    return
+        [=](TQRVConnectionManager& manager) { manager.GetGroupById(groupId)->FCaption = caption; };
+  };
+  const Change nothing = [](TQRVConnectionManager&) {};
+  const std::string copy = TQRVConnectionManager::DefaultConflictCaption("theirs");
+
+  struct Case {
+    const char* what;
+    Change mine;
+    Change theirs;
+    std::vector<std::string> captions;  // this console's entries after its save
+    std::vector<std::string> groups;    // its groups' captions
+    std::size_t takenOver, updated, removed, copies;
+  };
+  const std::vector<std::string> fixtureGroups{"Head office", "Branch & Lab"};
+  const std::vector<Case> cases{
+      {"edited there only",
+       nothing,
+       rename(kGatewayId, "theirs"),
+       {kBuero, "theirs"},
+       fixtureGroups,
+       0,
+       1,
+       0,
+       0},
+      {"deleted there only", nothing, remove(kGatewayId), {kBuero}, fixtureGroups, 0, 0, 1, 0},
+      {"edited here, deleted there",
+       rename(kGatewayId, "mine"),
+       remove(kGatewayId),
+       {kBuero, "mine"},
+       fixtureGroups,
+       0,
+       0,
+       0,
+       0},
+      {"edited on both sides",
+       rename(kGatewayId, "mine"),
+       rename(kGatewayId, "theirs"),
+       {kBuero, "mine", copy},
+       fixtureGroups,
+       0,
+       0,
+       0,
+       1},
+      {"the same edit on both sides",
+       rename(kGatewayId, "same"),
+       rename(kGatewayId, "same"),
+       {kBuero, "same"},
+       fixtureGroups,
+       0,
+       0,
+       0,
+       0},
+      {"deleted here, edited there",
+       remove(kGatewayId),
+       rename(kGatewayId, "theirs"),
+       {kBuero, "theirs"},
+       fixtureGroups,
+       1,
+       0,
+       0,
+       0},
+      {"deleted here, another entry edited there",
+       remove(kGatewayId),
+       rename(kBueroId, "theirs"),
+       {"theirs"},
+       fixtureGroups,
+       0,
+       1,
+       0,
+       0},
+      {"edited here, another entry edited there",
+       rename(kGatewayId, "mine"),
+       rename(kBueroId, "theirs"),
+       {"theirs", "mine"},
+       fixtureGroups,
+       0,
+       1,
+       0,
+       0},
+      {"a group renamed there",
+       nothing,
+       renameGroup(kBranch, "Branch 2"),
+       {kBuero, "Gateway"},
+       {"Head office", "Branch 2"},
+       0,
+       1,
+       0,
+       0},
+      {"a group renamed on both sides",
+       renameGroup(kBranch, "mine"),
+       renameGroup(kBranch, "theirs"),
+       {kBuero, "Gateway"},
+       {"Head office", "mine"},
+       0,
+       0,
+       0,
+       0},
+      {"a subtree deleted there",
+       nothing,
+       [](TQRVConnectionManager& manager) { ASSERT_TRUE(manager.DeleteGroup(kHeadOffice, true)); },
+       {},
+       {},
+       0,
+       0,
+       4,
+       0},
+      {"a subtree deleted there, an entry in it edited here",
+       rename(kBueroId, "mine"),
+       [](TQRVConnectionManager& manager) { ASSERT_TRUE(manager.DeleteGroup(kHeadOffice, true)); },
+       {"mine"},
+       fixtureGroups,
+       0,
+       0,
+       1,
+       0},
+      {"a group deleted here, an entry added to it there",
+       [](TQRVConnectionManager& manager) { ASSERT_TRUE(manager.DeleteGroup(kBranch, true)); },
+       [](TQRVConnectionManager& manager) { AddEntry(manager, "theirs", kBranch); },
+       {"Gateway", "theirs"},
+       fixtureGroups,
+       2,
+       0,
+       0,
+       0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    PutFixture(BookPath());
+    const auto mine = LoadedManager();
+    const auto theirs = LoadedManager();
+    const auto gateway = mine->ConnectionByInternalID(kGatewayId);
+    test.mine(*mine);
+    test.theirs(*theirs);
+    ASSERT_TRUE(theirs->SaveConnections());
+    const AddressBookResult saved = mine->SaveConnections();
+    ASSERT_TRUE(saved) << saved.description;
+
+    EXPECT_EQ(Captions(mine->Connections()), test.captions);
+    std::vector<std::string> groups;
+    for (const auto& group : mine->Groups())
+      groups.push_back(group->FCaption);
+    EXPECT_EQ(groups, test.groups);
+    EXPECT_EQ(saved.takenOverConnections + saved.takenOverGroups, test.takenOver);
+    EXPECT_EQ(saved.updatedConnections + saved.updatedGroups, test.updated);
+    EXPECT_EQ(saved.removedConnections + saved.removedGroups, test.removed);
+    EXPECT_EQ(saved.conflictCopies, test.copies);
+    // The file holds what this console lists, and an entry edited there is the same record
+    // (windows and sessions holding it see the edit).
+    EXPECT_EQ(Captions(LoadedManager()->Connections()), test.captions);
+    if (const auto listed = mine->ConnectionByInternalID(kGatewayId);
+        listed && test.takenOver == 0) {
+      EXPECT_EQ(listed, gateway);
+    }
+  }
+}
+
+TEST_F(ConnectionManagerTest, TheCopyOfAnEntryChangedOnBothSidesIsAnEntryOfItsOwn) {
+  PutFixture(BookPath());
+  const auto mine = LoadedManager();
+  mine->FConflictCaption = [](const std::string& caption) { return caption + " (anderswo)"; };
+  const auto theirs = LoadedManager();
+  mine->ConnectionByInternalID(kGatewayId)->Edit([](ConnectionSettings& settings) {
+    settings.PeerHost = "127.0.0.5";
+  });
+  theirs->ConnectionByInternalID(kGatewayId)->Edit([](ConnectionSettings& settings) {
+    settings.PeerHost = "127.0.0.6";
+  });
+  ASSERT_TRUE(theirs->SaveConnections());
+  ASSERT_TRUE(mine->SaveConnections());
+
+  const auto reloaded = LoadedManager();
+  ASSERT_EQ(reloaded->Connections().size(), 3u);
+  const auto kept = reloaded->ConnectionByInternalID(kGatewayId);
+  EXPECT_EQ(kept->Settings()->PeerHost, "127.0.0.5");
+  const auto copy = reloaded->Connections().back();
+  EXPECT_NE(copy->FInternalID, kGatewayId);
+  EXPECT_NE(copy->FConnectionID, kept->FConnectionID);
+  EXPECT_EQ(copy->Settings()->Caption, "Gateway (anderswo)");
+  EXPECT_EQ(copy->Settings()->PeerHost, "127.0.0.6");
+  EXPECT_EQ(copy->Settings()->FParentGroupId, kHeadOffice);
+
+  // Saved again by either console, nothing is doubled again.
+  const AddressBookResult again = theirs->SaveConnections();
+  ASSERT_TRUE(again) << again.description;
+  EXPECT_EQ(again.conflictCopies, 0u);
+  EXPECT_EQ(LoadedManager()->Connections().size(), 3u);
 }
 
 TEST_F(ConnectionManagerTest, SavingKeepsTheMapAsTheFileHasItNow) {

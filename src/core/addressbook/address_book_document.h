@@ -39,10 +39,24 @@ struct [[nodiscard]] AddressBookResult {
   // Entries and groups read (load) or written (save).
   std::size_t connectionCount = 0;
   std::size_t groupCount = 0;
-  // Saving the address book: entries and groups that another program had added to the file
-  // since it was loaded, taken over into this one's lists before writing.
+  // Saving the address book: what another program had changed in the file since this one
+  // loaded or saved it, merged into this one's lists before writing. Entries and groups it
+  // added (or that it changed after this one deleted them), taken over; entries and groups
+  // it edited, updated here; those it deleted, deleted here; and entries both changed, kept
+  // here as copies of the other's version.
   std::size_t takenOverConnections = 0;
   std::size_t takenOverGroups = 0;
+  std::size_t updatedConnections = 0;
+  std::size_t updatedGroups = 0;
+  std::size_t removedConnections = 0;
+  std::size_t removedGroups = 0;
+  std::size_t conflictCopies = 0;
+  // Whether the merge changed anything in the lists.
+  bool Merged() const noexcept {
+    return takenOverConnections + takenOverGroups + updatedConnections + updatedGroups +
+               removedConnections + removedGroups + conflictCopies >
+           0;
+  }
 
   static AddressBookResult Of(AddressBookStatus status, std::string description = {}) {
     AddressBookResult result;

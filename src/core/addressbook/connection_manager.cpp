@@ -227,11 +227,7 @@ AddressBookResult TQRVConnectionManager::LoadFile(const std::filesystem::path& p
   for (const auto& record : contents.connections)
     Adopt(record);
   if (addressBook) {
-    if (!append) {
-      fileConnectionIds_.clear();
-      fileGroupIds_.clear();
-    }
-    RememberFileIdentities(contents.groups, contents.connections);
+    RememberFileIdentities(contents.groups, contents.connections, append);
     pugi::xml_document skeleton;
     CopyWithoutLists(document, skeleton);
     RememberFileState(std::move(skeleton), IsAddressBookFile(path)
@@ -275,7 +271,7 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
       loaded = ParseXmlBytes(bytes, document, path.string(), kMaxAddressBookFileSize);
       // A root this console cannot read back would make the saved entries unreadable.
       startNew = !loaded || !IsReadableAddressBook(document);
-      if (!startNew && isAddressBook) TakeOverAdditions(document, result);
+      if (!startNew && isAddressBook) MergeChangesOfOthers(document, result);
     }
   }
   bytes.clear();
@@ -320,14 +316,12 @@ AddressBookResult TQRVConnectionManager::SaveConnectionsToFile(const std::filesy
                                  std::string(error.what()) + "; the address book was not saved");
   }
   if (isAddressBook) {
-    fileConnectionIds_.clear();
-    fileGroupIds_.clear();
     RememberFileIdentities(groups, connections);
     RememberFileState(std::move(skeleton), HashBytes(written));
   }
   result.connectionCount = connections.size();
   result.groupCount = groups.size();
-  if (result.takenOverConnections + result.takenOverGroups > 0) NotifyListChanged();
+  if (result.Merged()) NotifyListChanged();
   return result;
 }
 
@@ -337,65 +331,19 @@ void TQRVConnectionManager::RememberFileState(pugi::xml_document&& skeleton,
   fileHash_ = bytesHash;
 }
 
-void TQRVConnectionManager::TakeOverAdditions(const pugi::xml_document& document,
-                                              AddressBookResult& result) {
-  std::unordered_set<std::string> listedConnections;
-  std::unordered_set<std::string> listedGroups;
-  {
-    std::shared_lock lock(listsMutex_);
-    for (const auto& record : FConnections)
-      listedConnections.emplace(TrimmedText(record->FInternalID));
-    for (const auto& group : FGroups)
-      listedGroups.emplace(TrimmedText(group->FGroupId));
-  }
-  const pugi::xml_node root = document.document_element();
-  std::vector<std::shared_ptr<TQRVGroup>> newGroups;
-  for (const pugi::xml_node element : root.child(kGroupsElement).children(kGroupElement)) {
-    const std::string id(TrimmedText(element.attribute(kGroupIdAttribute).value()));
-    if (id.empty() || fileGroupIds_.contains(id) || deletedGroupIds_.contains(id) ||
-        listedGroups.contains(id)) {
-      continue;
-    }
-    if (auto group = ReadGroupElement(element)) {
-      listedGroups.insert(id);
-      newGroups.push_back(std::move(group));
-    }
-  }
-  std::vector<std::shared_ptr<TQRVConnection>> newConnections;
-  for (const pugi::xml_node element :
-       root.child(kConnectionsElement).children(kConnectionElement)) {
-    // An entry without an identity cannot be told apart from one this manager already
-    // holds (it got a new identity when it was loaded), so it is never taken over.
-    const std::string id = ConnectionElementInternalId(element);
-    if (id.empty() || fileConnectionIds_.contains(id) || deletedConnectionIds_.contains(id) ||
-        listedConnections.contains(id)) {
-      continue;
-    }
-    listedConnections.insert(id);
-    newConnections.push_back(ReadConnectionElement(element, FBlowfish, DefaultPort()));
-  }
-  if (newGroups.empty() && newConnections.empty()) return;
-  {
-    std::unique_lock lock(listsMutex_);
-    FGroups.insert(FGroups.end(), newGroups.begin(), newGroups.end());
-    FConnections.insert(FConnections.end(), newConnections.begin(), newConnections.end());
-  }
-  for (const auto& record : newConnections)
-    Adopt(record);
-  result.takenOverGroups = newGroups.size();
-  result.takenOverConnections = newConnections.size();
-  Log(LogLevel::kInfo,
-      "the address book was changed by another program: " + std::to_string(newConnections.size()) +
-          " entries and " + std::to_string(newGroups.size()) + " groups added there were kept");
-}
-
 void TQRVConnectionManager::RememberFileIdentities(
     const std::vector<std::shared_ptr<TQRVGroup>>& groups,
-    const std::vector<std::shared_ptr<TQRVConnection>>& connections) {
-  for (const auto& group : groups)
-    fileGroupIds_.emplace(TrimmedText(group->FGroupId));
+    const std::vector<std::shared_ptr<TQRVConnection>>& connections, bool append) {
+  if (!append) {
+    fileGroups_.clear();
+    fileConnections_.clear();
+  }
+  for (const auto& group : groups) {
+    fileGroups_.emplace(TrimmedText(group->FGroupId),
+                        BaseGroup{group->FParentGroupId, group->FCaption});
+  }
   for (const auto& record : connections)
-    fileConnectionIds_.emplace(TrimmedText(record->FInternalID));
+    fileConnections_.emplace(TrimmedText(record->FInternalID), record->Settings());
 }
 
 // --- Changing the lists

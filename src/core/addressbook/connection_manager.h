@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -91,11 +92,30 @@ class TQRVConnectionManager final : public IConnectionLookup {
   // is written and kept). The file is written owner-only to a temporary file that is then
   // renamed over it.
   //
-  // When path is the address book file, entries and groups that another program added to it
-  // since it was loaded (identities that were not in the file at the last load or save and
-  // that this manager did not delete) are first taken over into the lists, so that saving
-  // never drops another console's additions nor brings back what this one deleted.
+  // When path is the address book file and another program wrote it since this manager last
+  // loaded or saved it, the save is a three-way merge of the file as it is now against what
+  // this manager last read or wrote (the base) and the lists as they are:
+  // - entries and groups the other added are taken over, except those this manager deleted;
+  // - an entry or group the other edited and this manager did not takes the other's version
+  //   (the same record, so sessions and windows holding it see the edit);
+  // - one the other deleted and this manager did not change is deleted here too (a group
+  //   only when nothing is left in it);
+  // - an entry both changed keeps this manager's version, and the other's is added as a
+  //   copy with a new FInternalID and FConnectionID and a caption from FConflictCaption
+  //   (references by FInternalID, cascades and callbacks, stay on this manager's version);
+  // - an entry this manager deleted and the other edited comes back as the other has it;
+  //   a group that taken-over entries or groups lie in is taken over with them.
+  // Nothing another program wrote is ever dropped unseen, and nothing this manager deleted
+  // comes back unless the other changed it.
   AddressBookResult SaveConnectionsToFile(const std::filesystem::path& path);
+
+  // The caption of the copy a save keeps of an entry that another program changed while
+  // this console changed it too. The console words it in its language; empty: the English
+  // DefaultConflictCaption.
+  std::function<std::string(const std::string& caption)> FConflictCaption;
+  static std::string DefaultConflictCaption(const std::string& caption) {
+    return caption + " (changed elsewhere)";
+  }
 
   // --- Changing the lists (main thread).
 
@@ -183,11 +203,19 @@ class TQRVConnectionManager final : public IConnectionLookup {
   // was the file of earlier versions), and the document without the lists' contents (the
   // network map and whatever else it holds).
   void RememberFileState(pugi::xml_document&& skeleton, std::optional<std::size_t> bytesHash);
-  // Appends the file's entries and groups that are neither known, deleted nor listed.
-  void TakeOverAdditions(const pugi::xml_document& document, AddressBookResult& result);
-  // Remembers the identities now in the address book file.
+  // Merges what another program changed in the address book file into the lists (see
+  // SaveConnectionsToFile).
+  void MergeChangesOfOthers(const pugi::xml_document& document, AddressBookResult& result);
+  void MergeConnections(const pugi::xml_node& root, AddressBookResult& result);
+  void MergeGroups(const pugi::xml_node& root, AddressBookResult& result);
+  // Removes records and groups from the lists (merging: the other program deleted them).
+  void RemoveMerged(const std::vector<std::shared_ptr<TQRVConnection>>& records,
+                    const std::vector<std::shared_ptr<TQRVGroup>>& groups);
+  // Remembers the records and groups as the address book file now holds them (the base of
+  // the next merge); replaces what was remembered unless append.
   void RememberFileIdentities(const std::vector<std::shared_ptr<TQRVGroup>>& groups,
-                              const std::vector<std::shared_ptr<TQRVConnection>>& connections);
+                              const std::vector<std::shared_ptr<TQRVConnection>>& connections,
+                              bool append = false);
   bool IsAddressBookFile(const std::filesystem::path& path) const;
 
   const OptionsStore* options_;
@@ -203,11 +231,16 @@ class TQRVConnectionManager final : public IConnectionLookup {
   std::vector<std::shared_ptr<TQRVConnection>> FConnections;
   std::vector<std::shared_ptr<TQRVGroup>> FGroups;
 
-  // Main thread only. Identities (FInternalID, FGroupId, trimmed) in the address book file
-  // when this manager last loaded or saved it, and those this manager deleted: a save takes
-  // over only identities in neither set.
-  std::set<std::string, std::less<>> fileConnectionIds_;
-  std::set<std::string, std::less<>> fileGroupIds_;
+  // Main thread only. The entries and groups of the address book file, by identity
+  // (FInternalID, FGroupId, trimmed), as this manager last loaded or saved them: the base of
+  // a merge. And the identities this manager deleted since.
+  struct BaseGroup {
+    std::string parentGroupId;
+    std::string caption;
+    bool operator==(const BaseGroup&) const = default;
+  };
+  std::map<std::string, std::shared_ptr<const ConnectionSettings>, std::less<>> fileConnections_;
+  std::map<std::string, BaseGroup, std::less<>> fileGroups_;
   std::set<std::string, std::less<>> deletedConnectionIds_;
   std::set<std::string, std::less<>> deletedGroupIds_;
   // Main thread only. The file as last loaded or written (see RememberFileState): a save

@@ -91,6 +91,7 @@ TfmMain::~TfmMain() {
   core_.handlers = LogonHandlers();
   core_.Book().OnEntryChanged = nullptr;
   core_.Book().OnListChanged = nullptr;
+  core_.Book().FConflictCaption = nullptr;
   core_.Book().FOnExistsOutdatedServers = nullptr;
 }
 

@@ -30,6 +30,10 @@ bool TfmMain::Start() {
   }
   book.OnEntryChanged = [this](const ConnectionPtr& record) { OnEntryChanged(record); };
   book.OnListChanged = [this] { OnListChanged(); };
+  // A save keeps another program's version of an entry both changed under this caption.
+  book.FConflictCaption = [this](const std::string& caption) {
+    return language_.Format("main_book_conflict_copy", caption).toStdString();
+  };
   book.FOnExistsOutdatedServers = [this](bool exists) {
     actions_["actUpdateOutdated"]->setVisible(exists);
   };
