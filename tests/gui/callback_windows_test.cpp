@@ -22,6 +22,7 @@
 #include "gui/discovery/callback_notify_window.h"
 #include "gui/discovery/callback_options_page.h"
 #include "gui/discovery/callback_range_dialog.h"
+#include "gui/discovery/callback_tray.h"
 #include "server_peer.h"
 #include "shell_fixture.h"
 
@@ -88,14 +89,23 @@ class CallbackWindowsTest : public QObject {
   }
 
   // A server unknown to the address book connects back; the operator accepts it in the
-  // request window and confirms the new entry's dialog; the server is then connected.
+  // request window and confirms the new entry's dialog; the server is then connected. With a
+  // tray, the window waits behind the blinking request icon until that is clicked; without
+  // one, it shows at once.
+  void AnUnknownServerIsAcceptedThroughTheRequestWindow_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("through the tray icon") << true;
+    QTest::newRow("no tray") << false;
+  }
   void AnUnknownServerIsAcceptedThroughTheRequestWindow() {
+    QFETCH(bool, tray);
     qrv::test::Console console;
     QVERIFY(console.Open());
     const std::uint16_t port = CallbackOnFreePort(console);
     QVERIFY(port != 0);
     qrv::gui::TdmCallback module(*console.core, *console.guiLanguage, console.window.get(),
                                  "127.0.0.1");
+    module.Tray().trayAvailable = [tray] { return tray; };
     QSignalSpy queued(&module, &qrv::gui::TdmCallback::requestQueued);
     QSignalSpy changed(&module, &qrv::gui::TdmCallback::entriesChanged);
     QVERIFY(module.Restart());
@@ -103,9 +113,15 @@ class CallbackWindowsTest : public QObject {
                                   "127.0.0.1:" + std::to_string(port)});
     QVERIFY(server.Port() != 0);
     QTRY_COMPARE_WITH_TIMEOUT(queued.count(), 1, 30000);
-    module.ShowNextRequest();
     const auto windows = module.RequestWindows();
     QCOMPARE(windows.size(), std::size_t{1});
+    QSystemTrayIcon* icon = module.Tray().RequestIcon();
+    QCOMPARE(icon->isVisible(), tray);
+    if (tray) {
+      QVERIFY(!windows[0]->isVisible());
+      QCOMPARE(icon->toolTip(), console.guiLanguage->Text("dm_callback_new_connection"));
+      Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+    }
     QVERIFY(windows[0]->isVisible());
     QVERIFY(!windows[0]->CreateNewConnection()->isEnabled());
     QString shownCaption;
@@ -122,8 +138,50 @@ class CallbackWindowsTest : public QObject {
     QCOMPARE(shownCaption, QStringLiteral("--"));
     QVERIFY(entry->FUseCallbackConnect);
     QTRY_VERIFY(changed.count() > 0);
+    QTRY_VERIFY(!icon->isVisible());  // no request waits any more
     server.Stop();
     QTRY_VERIFY_WITH_TIMEOUT(!entry->FUseCallbackConnect, 30000);
+  }
+
+  // The request icon blinks while requests wait and goes with the last; the notice of a
+  // server accepted without asking goes when clicked, when its balloon is clicked, or when
+  // the balloon's time is up. Without a tray neither shows.
+  void TheTrayIconsComeAndGo() {
+    qrv::gui::CallbackTray tray;
+    tray.trayAvailable = [] { return true; };
+    tray.balloonMilliseconds = 50;
+    QSignalSpy clicked(&tray, &qrv::gui::CallbackTray::requestClicked);
+    QSystemTrayIcon* request = tray.RequestIcon();
+    tray.RequestQueued(QStringLiteral("New"), QStringLiteral("Server one"));
+    tray.RequestQueued(QStringLiteral("New"), QStringLiteral("Server two"));
+    QVERIFY(request->isVisible());
+    const QIcon first = request->icon();
+    QTRY_VERIFY(request->icon().cacheKey() != first.cacheKey());  // it blinks
+    Q_EMIT request->activated(QSystemTrayIcon::Context);          // the context menu is not a click
+    Q_EMIT request->activated(QSystemTrayIcon::DoubleClick);
+    Q_EMIT request->messageClicked();
+    QCOMPARE(clicked.count(), 2);
+    tray.RequestsEmptied();
+    QVERIFY(!request->isVisible());
+
+    QSystemTrayIcon* accepted = tray.AcceptedIcon();
+    const auto endings = std::vector<std::function<void()>>{
+        [&] { Q_EMIT accepted->activated(QSystemTrayIcon::Trigger); },
+        [&] { Q_EMIT accepted->messageClicked(); }, [] {},  // the balloon's time runs out
+    };
+    for (const auto& end : endings) {
+      tray.AcceptedAutomatically(QStringLiteral("Accepted: Server one"), QStringLiteral("IP"));
+      QVERIFY(accepted->isVisible());
+      QCOMPARE(accepted->toolTip(), QStringLiteral("Accepted: Server one"));
+      end();
+      QTRY_VERIFY(!accepted->isVisible());
+    }
+
+    tray.trayAvailable = [] { return false; };
+    tray.RequestQueued(QStringLiteral("New"), QStringLiteral("Server one"));
+    tray.AcceptedAutomatically(QStringLiteral("Accepted"), QStringLiteral("IP"));
+    QVERIFY(!request->isVisible());
+    QVERIFY(!accepted->isVisible());
   }
 
   // The filter dialog's OK stores the lists; the running listener applies them at once, even

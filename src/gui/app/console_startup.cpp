@@ -203,14 +203,6 @@ void ConsoleStartup::StartCallbackListener() {
   };
   QObject::connect(callback, &TdmCallback::entriesChanged, window,
                    [window] { window->UpdateAvatars(); });
-  QObject::connect(callback, &TdmCallback::requestQueued, window,
-                   [shell](const QString& title, const QString& text) {
-                     shell->Tray().ShowNotice(title, text);
-                   });
-  QObject::connect(callback, &TdmCallback::acceptedAutomatically, window,
-                   [shell](const QString& title, const QString& text) {
-                     shell->Tray().ShowNotice(title, text);
-                   });
   callback->Restart();
 }
 

@@ -32,8 +32,9 @@ TdmCallback::TdmCallback(ConsoleCore& core, GuiLanguage& language, QWidget* main
   };
   listener_->Requests().onEmptied = [this] {
     QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT requestsEmptied(); }, Qt::QueuedConnection);
+        this, [this] { tray_.RequestsEmptied(); }, Qt::QueuedConnection);
   };
+  connect(&tray_, &CallbackTray::requestClicked, this, &TdmCallback::ShowNextRequest);
 }
 
 TdmCallback::~TdmCallback() {
@@ -150,8 +151,10 @@ void TdmCallback::AcceptedAutomatically(const std::string& caption,
   QMetaObject::invokeMethod(
       this,
       [this, caption, peerAddress] {
-        Q_EMIT acceptedAutomatically(language_.Format("dm_callback_accepted_automaticly", caption),
-                                     language_.Format("fm_callback_notify_ip", peerAddress));
+        const QString title = language_.Format("dm_callback_accepted_automaticly", caption);
+        const QString text = language_.Format("fm_callback_notify_ip", peerAddress);
+        tray_.AcceptedAutomatically(title, text);
+        Q_EMIT acceptedAutomatically(title, text);
       },
       Qt::QueuedConnection);
 }
@@ -163,7 +166,13 @@ void TdmCallback::Queued(const std::shared_ptr<CallbackRequest>& request) {
   QStringList lines;
   for (const std::string& line : request->Announcement().lines)
     lines << QString::fromStdString(line);
-  Q_EMIT requestQueued(language_.Text("dm_callback_new_connection"), lines.join(u'\n'));
+  const QString title = language_.Text("dm_callback_new_connection");
+  const QString text = lines.join(u'\n');
+  if (tray_.Available())
+    tray_.RequestQueued(title, text);
+  else
+    ShowNextRequest();  // nothing else could reach the window
+  Q_EMIT requestQueued(title, text);
 }
 
 void TdmCallback::ShowNextRequest() {

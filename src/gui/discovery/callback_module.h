@@ -15,6 +15,7 @@
 
 #include "core/discovery/callback_listener.h"
 #include "gui/discovery/callback_notify_window.h"
+#include "gui/discovery/callback_tray.h"
 
 namespace qrv::gui {
 
@@ -45,7 +46,9 @@ class TdmCallback final : public QObject, public ICallbackBook, public ICallback
   std::function<bool(const ConnectionPtr& record)> editNewConnection;
 
   // Clicking the tray icon of waiting requests: shows the first request window still hidden.
+  // Where the desktop has no tray, each request window shows as soon as it is queued.
   void ShowNextRequest();
+  CallbackTray& Tray() { return tray_; }
   std::vector<TfmCallbackNotify*> RequestWindows() const;
 
   // --- ICallbackBook and ICallbackNotices, called on the listener's threads.
@@ -56,10 +59,9 @@ class TdmCallback final : public QObject, public ICallbackBook, public ICallback
   void AcceptedAutomatically(const std::string& caption, const std::string& peerAddress) override;
 
  Q_SIGNALS:
-  // The tray: a request waits (title, text; the icon animates until requestsEmptied).
+  // A request waits (the balloon's title and text, shown by the tray icon).
   void requestQueued(const QString& title, const QString& text);
-  void requestsEmptied();
-  // A server was accepted without asking (balloon title and text).
+  // A server was accepted without asking (the balloon's title and text).
   void acceptedAutomatically(const QString& title, const QString& text);
   // The connection list must be repainted.
   void entriesChanged();
@@ -75,6 +77,7 @@ class TdmCallback final : public QObject, public ICallbackBook, public ICallback
   const std::string bindAddress_;
   std::unique_ptr<CallbackListener> listener_;
   std::list<QPointer<TfmCallbackNotify>> windows_;
+  CallbackTray tray_;
 
   // Shared with the functions queued for the GUI thread, which may outlive a wait.
   struct Closing {
