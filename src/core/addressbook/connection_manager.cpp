@@ -8,7 +8,6 @@
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 
 #include "core/addressbook/address_book_format.h"
