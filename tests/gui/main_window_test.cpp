@@ -16,8 +16,10 @@
 #include <QTest>
 #include <QToolTip>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
+#include "cli/cli.h"
 #include "console_fixture.h"
 #include "gui/app/connection_dialog.h"
 #include "gui/app/group_tree.h"
@@ -247,6 +249,41 @@ class MainWindowTest : public QObject {
     QCOMPARE(RowsOf(window.Model()), Rows({"T:Other computers", "E:Mail", "E:PC-10"}));
     QVERIFY(!console.core->Book().GetGroupById(book.racks));
     QCOMPARE(window.Groups()->topLevelItem(0)->childCount(), 0);
+  }
+
+  // The command-line client removes an entry while the console runs; the console's next
+  // save (a rename in the window) keeps the removal, and the list drops the entry.
+  void AnEntryRemovedByTheClientStaysRemoved() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    QCOMPARE(
+        qrv::cli::RunCli({"--data-dir", console.folder.Path().string(), "book", "remove", "Mail"},
+                         in, out, err),
+        qrv::cli::ExitStatus::kDone);
+
+    ConnectionPtr pc2 = window.Model().RowAt(4).record;
+    QCOMPARE(pc2->Settings()->Caption, std::string("PC-2"));
+    window.SelectEntries({pc2});
+    ActionNamed(window, "actRename")->trigger();
+    auto* editor = window.CurrentView()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Print server"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(RowsOf(window.Model()),
+                 Rows({"T:Groups", "G:Servers", "T:Other computers", "E:PC-10", "E:Print server"}));
+    qrv::TQRVConnectionManager reread(console.folder.Path() / "connections_3.4.xml");
+    QVERIFY(reread.LoadConnections());
+    QVERIFY(reread.ConnectionByCaption("Mail") == nullptr);
+    QVERIFY(reread.ConnectionByCaption("Print server") != nullptr);
   }
 
   void MovesRowsByDragAndDrop() {

@@ -45,15 +45,19 @@ void TQRVConnectionManager::MergeChangesOfOthers(const pugi::xml_document& docum
   MergeConnections(root, result);
   MergeGroups(root, result);
   if (!result.Merged()) return;
-  Log(LogLevel::kInfo, "the address book was changed by another program; kept from it: " +
-                           std::to_string(result.takenOverConnections) + " entries and " +
-                           std::to_string(result.takenOverGroups) + " groups added, " +
-                           std::to_string(result.updatedConnections) + " entries and " +
-                           std::to_string(result.updatedGroups) + " groups edited, " +
-                           std::to_string(result.removedConnections) + " entries and " +
-                           std::to_string(result.removedGroups) + " groups deleted, " +
-                           std::to_string(result.conflictCopies) +
-                           " entries changed on both sides (kept as copies)");
+  std::string kept;
+  const auto add = [&kept](std::size_t count, const char* what) {
+    if (count == 0) return;
+    kept += (kept.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+  };
+  add(result.takenOverConnections, "entries added");
+  add(result.takenOverGroups, "groups added");
+  add(result.updatedConnections, "entries edited");
+  add(result.updatedGroups, "groups edited");
+  add(result.removedConnections, "entries deleted");
+  add(result.removedGroups, "groups deleted");
+  add(result.conflictCopies, "entries changed on both sides, kept as copies");
+  Log(LogLevel::kInfo, "the address book was changed by another program; kept from it: " + kept);
 }
 
 void TQRVConnectionManager::MergeConnections(const pugi::xml_node& root,
