@@ -42,8 +42,8 @@ enum class HostilePaths {
 class FaultPlan {
  public:
   // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", the file-transfer
-  // faults "transfer:cut:BYTES" and "hostile-paths:KIND", and the screen fault
-  // "screen:cut:FRAMES". False when malformed.
+  // faults "transfer:cut:BYTES" and "hostile-paths:KIND", and the screen faults
+  // "screen:cut:FRAMES" and "screen:deaf". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
@@ -54,6 +54,9 @@ class FaultPlan {
   // Ends every screen session once this many frames were sent; 0 ends it right after the
   // answer to the session code, before the negotiation.
   std::optional<std::uint64_t> CutScreenAfter() const { return cutScreenAfter_; }
+  // Screen sessions stop reading after the negotiation (pictures still go out), so that the
+  // console's writes fill the connection and block.
+  bool DeafScreen() const { return deafScreen_; }
 
  private:
   bool AddFileTransferFault(const std::vector<std::string>& parts);
@@ -63,6 +66,7 @@ class FaultPlan {
   std::optional<std::int64_t> cutTransferAfter_;
   HostilePaths hostile_ = HostilePaths::kNone;
   std::optional<std::uint64_t> cutScreenAfter_;
+  bool deafScreen_ = false;
 };
 
 }  // namespace qrv::server

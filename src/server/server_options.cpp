@@ -51,6 +51,7 @@ constexpr const char* kUsage =
     "  --fault screen:cut:FRAMES\n"
     "                          end every screen session after FRAMES frames (0: right\n"
     "                          after the answer to the session code)\n"
+    "  --fault screen:deaf     screen sessions read nothing after the negotiation\n"
     "  --screen WxH            the synthetic desktop's size (default 1024x768)\n"
     "  --screen-answer busy|unauthorised\n"
     "                          answer every screen session so, ending it at once\n"

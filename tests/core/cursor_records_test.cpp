@@ -88,6 +88,24 @@ TEST(CursorRecordsTest, TheRemoteCursorIsDrawnByItsModeAndTheControlMode) {
   }
 }
 
+// A shape that came while the cursor was not drawn shows with the first record after the
+// window switched to view only; a record after the switch back hides it again.
+TEST(CursorRecordsTest, AShapeKeptWhileHiddenShowsWhenTheModeChanges) {
+  DecoderFixture f;
+  UpdateContext fullControl;
+  fullControl.fullControl = true;
+  f.Apply(Block({.size = 4, .boxLeft = 1, .boxTop = 1, .shape = Shape()}), fullControl);
+  EXPECT_FALSE(f.render.FCursorBMP.has_value());
+  f.Apply(Block({.marker = kCursorMoveOnly, .size = 4, .boxLeft = 3, .boxTop = 3}), ViewOnly());
+  ASSERT_TRUE(f.render.FCursorBMP.has_value());
+  EXPECT_EQ(f.render.FCursorBMP->Pixel(1, 1), OpaqueRgb(0xFF, 0, 0));
+  EXPECT_EQ(f.render.FCursorRect, (Rect{3, 3, 7, 7}));
+  f.Apply(Block({.marker = kCursorMoveOnly, .size = 4, .boxLeft = 5, .boxTop = 5}), fullControl);
+  EXPECT_FALSE(f.render.FCursorBMP.has_value());
+  EXPECT_TRUE(f.render.FCursorRect.IsEmpty());
+  EXPECT_EQ(f.invalidated, (std::vector<Rect>{{3, 3, 7, 7}}));
+}
+
 TEST(CursorRecordsTest, StandardPointersFollowTheNumberInFullControlWithTheRemoteShape) {
   using P = StandardPointer;
   struct Case {

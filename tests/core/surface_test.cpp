@@ -148,6 +148,24 @@ TEST(SurfaceTest, RenderItRepaintsTheWholeRectangleInTheViewsScale) {
   }
 }
 
+// Rectangles from a server may reach to the ends of the range or lie off the surface: the
+// repaint covers only their part on it.
+TEST(SurfaceTest, OnlyThePartOnTheSurfaceIsRepainted) {
+  struct Case {
+    Rect area;
+    std::vector<Rect> expected;
+  };
+  const Case cases[] = {{{kMin, kMin, kMax, kMax}, {{0, 0, 8, 6}}},
+                        {{6, 4, kMax, kMax}, {{6, 4, 8, 6}}},
+                        {{kMin, 2, -1, 3}, {}},
+                        {{8, 0, 20, 6}, {}}};
+  for (const Case& c : cases) {
+    RenderProbe probe;
+    probe.render.RenderIt(nullptr, c.area, RasterOp::kCopy, true);
+    EXPECT_EQ(probe.invalidated, c.expected);
+  }
+}
+
 TEST(SurfaceTest, RenderItModes) {
   Bitmap source(2, 1, kPureGreen);
   source.SetPixel(1, 0, OpaqueRgb(0xFF, 0, 0));

@@ -161,6 +161,53 @@ class FeatureWindowsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), kPatienceMs);
   }
 
+  // At first start the panel's first button (full control) is checked, so a double-click on
+  // an entry opens its remote screen. Option 16 keeps the checked button's index; clicking
+  // the checked button unchecks it, and a double-click then starts nothing.
+  void ADoubleClickStartsThePanelsMode() {
+    qrv::test::ShellFixture shell;
+    qrv::test::ServerPeer server({"--password", "pw", "--screen", "320x200"});
+    QVERIFY(server.Port() != 0);
+    LoggedOnConsole console(server.Port(), {"Desk"});
+    QVERIFY(console.ready);
+    qrv::gui::RenderModes screens(console.Window());
+    const ConnectionPtr entry = console.entries.front();
+    auto* panel = console.Window().Modes();
+    auto* fullControl = panel->findChild<QAbstractButton*>(QStringLiteral("btnMode1"));
+    auto* viewOnly = panel->findChild<QAbstractButton*>(QStringLiteral("btnMode2"));
+    QVERIFY(fullControl != nullptr && viewOnly != nullptr);
+    QVERIFY(fullControl->isChecked());
+
+    QAbstractItemView* view = console.Window().CurrentView();
+    const auto doubleClick = [&] {
+      const QRect rect = view->visualRect(
+          console.Window().Model().index(console.Window().Model().RowOf(*entry), 0));
+      // What the system sends for a double-click: press, release, double-click, release.
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+      QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    doubleClick();
+    QPointer<TfmRender> screen = TfmRender::Find(console.Window().Windows(), entry.get());
+    QVERIFY(screen != nullptr);
+    screen->close();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.isNull(), kPatienceMs);
+
+    // Unchecked: no mode; the double-click opens nothing.
+    QTest::mouseClick(fullControl, Qt::LeftButton);
+    QVERIFY(!fullControl->isChecked());
+    QCOMPARE(panel->SelectedMode(), std::nullopt);
+    doubleClick();
+    QTest::qWait(100);
+    QVERIFY(TfmRender::Find(console.Window().Windows(), entry.get()) == nullptr);
+
+    // View only is the second button: closing keeps index 1.
+    QTest::mouseClick(viewOnly, Qt::LeftButton);
+    QVERIFY(viewOnly->isChecked() && !fullControl->isChecked());
+    console.Window().close();
+    QCOMPARE(console.console.core->Options().ReadInt(qrv::kOptActionButton), 1);
+  }
+
   // One screen window per entry, found again by the mode commands; the windows of one entry
   // close together, "Minimize all" of the tray sends every feature window there, and the
   // console's end closes the rest.

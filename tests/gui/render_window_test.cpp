@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 
 #include "core/addressbook/connection_lookup.h"
 #include "core/addressbook/options_store.h"
@@ -413,6 +415,89 @@ class RenderWindowTest : public QObject {
         },
         kPatience));
     CloseWindow(window);
+  }
+
+  // Every press that reached the server gets its release: a hot key whose release never came
+  // does not swallow the release of the same key pressed later as a plain key, and keys still
+  // down when the panel loses the focus are released then.
+  void EveryKeySentDownIsReleased() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    const auto session = LastSession();
+    const auto count = [&](std::uint32_t key, std::int32_t flags) {
+      const qrv::TQRVEvent wanted = qrv::KeyEvent(key, flags);
+      int n = 0;
+      for (const qrv::TQRVEvent& event : AllEvents(session->Snapshot()))
+        n += event == wanted ? 1 : 0;
+      return n;
+    };
+
+    // F12 (the view-mode hot key) pressed; its release goes elsewhere.
+    QTest::keyPress(window->Panel(), Qt::Key_F12);
+    QCOMPARE(connection->Settings()->RenderMode, qrv::kRenderModeFullScreen);
+    window->SetViewMode(qrv::kRenderModeNormal);
+    QTRY_VERIFY(!window->isFullScreen());
+    // Shift+F12 is no hot key: pressed and released on the server.
+    QTest::keyClick(window->Panel(), Qt::Key_F12, Qt::ShiftModifier);
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::KeyEvent(qrv::kVkF12, qrv::kKeyRelease)) &&
+                 HasEvent(state, qrv::KeyEvent(qrv::kVkShift, qrv::kKeyRelease));
+        },
+        kPatience));
+    QCOMPARE(count(qrv::kVkF12, qrv::kKeyPress), 1);
+    const int shiftReleases = count(qrv::kVkShift, qrv::kKeyRelease);
+
+    // A and Shift held down when the focus leaves the panel: both released, once.
+    QTest::keyPress(window->Panel(), Qt::Key_Shift);
+    QTest::keyPress(window->Panel(), Qt::Key_A, Qt::ShiftModifier);
+    auto* elsewhere = new QLineEdit(window);
+    elsewhere->show();
+    elsewhere->setFocus();
+    QTRY_VERIFY(elsewhere->hasFocus());
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) {
+          return HasEvent(state, qrv::KeyEvent('A', qrv::kKeyRelease)) &&
+                 HasEvent(state, qrv::KeyEvent(qrv::kVkShift, qrv::kKeyRelease));
+        },
+        kPatience));
+    // Their releases, arriving at the panel later, send nothing more.
+    window->Panel()->setFocus();
+    QTest::keyRelease(window->Panel(), Qt::Key_A);
+    QTest::keyRelease(window->Panel(), Qt::Key_Shift);
+    QTest::keyClick(window->Panel(), Qt::Key_Q);
+    QVERIFY(session->WaitUntil(
+        [](const auto& state) { return HasEvent(state, qrv::KeyEvent('Q', qrv::kKeyRelease)); },
+        kPatience));
+    QCOMPARE(count('A', qrv::kKeyRelease), 1);
+    QCOMPARE(count(qrv::kVkShift, qrv::kKeyRelease), shiftReleases + 1);
+    delete elsewhere;
+    CloseWindow(window);
+  }
+
+  // A server that stops reading holds the session's writes; the window still closes, after
+  // the grace, with the connection shut and no error shown.
+  void ClosingAgainstAServerThatStopsReading() {
+    auto server = StartServer(0, "screen:deaf");
+    auto connection = NewConnection(*server);
+    context_->sessionCloseGrace = std::chrono::milliseconds(200);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    context_->sessionCloseGrace = std::chrono::milliseconds(5100);
+    QVERIFY(window != nullptr);
+    // Mouse moves all over the picture: far more than the connection holds.
+    std::mt19937 random(7);
+    std::vector<qrv::TQRVEvent> events(1'000'000);
+    for (qrv::TQRVEvent& event : events)
+      event =
+          qrv::TQRVEvent{qrv::kEventMouse, static_cast<std::uint32_t>(random() & 0xFF),
+                         static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()),
+                         static_cast<std::int32_t>(random())};
+    window->Render().AddEvents(events);
+    QTest::qWait(300);  // the sender takes them and blocks in the write
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
+    QVERIFY(ErrorBoxes().isEmpty());
   }
 
   void MinimisingPausesAndRestoringResumes() {

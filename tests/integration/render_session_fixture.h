@@ -77,6 +77,7 @@ class RenderSessionFixture : public ::testing::Test {
     RenderThreadEnvironment environment{RouteEnvironment{lookup_, codePage_}, mainThread_};
     environment.keepAlive = keepAlive;
     environment.legacyCloseGrace = std::chrono::milliseconds(300);
+    environment.closeGrace = closeGrace;
     thread_ = std::make_unique<TRenderThread>(*render_, environment);
     thread_->FOnConnect = [this] { ++connects; };
     thread_->FOnBlockApplied = [this] { mainThread_.Wake(); };
@@ -106,6 +107,8 @@ class RenderSessionFixture : public ::testing::Test {
     return render_->FbmpMem.Pixel(x, y);
   }
 
+  // How long a closing session of the current generation may take (the window's 5.1 s).
+  std::chrono::milliseconds closeGrace{5100};
   std::vector<int> errors;
   int connects = 0;
   bool closedSeen = false;

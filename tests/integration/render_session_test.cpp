@@ -1,5 +1,6 @@
 // Remote-screen sessions of both generations against the server peer's synthetic desktop.
 #include <future>
+#include <random>
 
 #include "core/base/error_table.h"
 #include "core/screen/virtual_keys.h"
@@ -124,6 +125,24 @@ TEST_P(RenderSessionTest, AClickMovesTheScenesFocus) {
   EXPECT_NEAR(click.y, kScreenHeight - 40, 1);
   // The text window's title loses its focus colour in a later picture.
   EXPECT_TRUE(RunUntil([&] { return SurfacePixel(30, 25) != kFocusedTitle; }));
+}
+
+// Full control and the cursor modes are read for every block: the remote cursor the
+// session did not draw in full control shows once the window switches to view only, and
+// goes again with full control.
+TEST_P(RenderSessionTest, TheRemoteCursorFollowsTheControlModeDuringTheSession) {
+  StartServer(GetParam());
+  StartSession();
+  ASSERT_TRUE(WaitForBlocks(2));
+  const auto cursorShown = [&] {
+    std::scoped_lock lock(render_->FRenderLocker);
+    return render_->FCursorBMP.has_value();
+  };
+  EXPECT_FALSE(cursorShown());
+  connection_->FullControl = false;
+  EXPECT_TRUE(RunUntil(cursorShown));
+  connection_->FullControl = true;
+  EXPECT_TRUE(RunUntil([&] { return !cursorShown(); }));
 }
 
 TEST_P(RenderSessionTest, PausingAndResumingTellTheServerOncePerChange) {
@@ -281,6 +300,33 @@ TEST_F(RenderSessionErrorTest, ABusyServerEndsTheSessionWithErrorOneAndNothingMo
   EXPECT_TRUE(session->WaitUntil([](const ScreenSessionState& s) { return s.closed; }, kPatience));
   EXPECT_TRUE(session->Snapshot().messages.empty());
   EXPECT_EQ(connects, 0);
+}
+
+// A server that stops reading holds the sender in a write for ever; closing still ends
+// within the grace: the connection is shut and nothing is reported.
+TEST_F(RenderSessionErrorTest, ClosingEndsWithinTheGraceWhenTheServerStopsReading) {
+  StartServer(kCurrentServer,
+              [](server::ServerOptions& o) { ASSERT_TRUE(o.faults.Add("screen:deaf")); });
+  closeGrace = std::chrono::milliseconds(300);
+  StartSession();
+  ASSERT_TRUE(WaitForBlocks(1));
+  // Far more than the connection holds, and nothing a packer could shrink.
+  std::mt19937 random(7);
+  const auto next = [&random] { return static_cast<std::uint32_t>(random()); };
+  std::vector<TQRVEvent> events(1'000'000);
+  for (TQRVEvent& event : events)
+    event = {kEventMouse, next(), next(), next(), static_cast<std::int32_t>(next())};
+  render_->AddEvents(events);
+  ASSERT_TRUE(RunUntil([&] { return !render_->HasEvents(); }));  // the sender has them
+  auto closing = std::async(std::launch::async, [&] {
+    thread_->Terminate();
+    thread_->Join();
+  });
+  // A safety net only: without the grace the join never returns.
+  ASSERT_EQ(closing.wait_for(kPatience), std::future_status::ready);
+  EXPECT_TRUE(thread_->Closed());
+  mainThread_.Drain();
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RenderSessionErrorTest, NotAuthorisedComesFromTheServerOrFromAMissingLogon) {

@@ -52,7 +52,8 @@ void CliScreen::CheckSession() {
   if (thread_->Closed()) {
     thread_->Join();
     session_->MainThread().Drain();
-    ThrowSessionError(reportedError_ != 0 ? reportedError_ : thread_->ErrorCode());
+    const int reported = reportedError_.load();
+    ThrowSessionError(reported != 0 ? reported : thread_->ErrorCode());
   }
 }
 
@@ -96,7 +97,7 @@ void CliScreen::Close() {
   thread_->Terminate();
   thread_->Join();
   session_->MainThread().Drain();
-  if (reportedError_ != 0) ThrowSessionError(reportedError_);
+  if (const int reported = reportedError_.load(); reported != 0) ThrowSessionError(reported);
 }
 
 }  // namespace qrv::cli

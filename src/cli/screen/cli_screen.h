@@ -2,6 +2,7 @@
 // main thread the command drives itself, and the session's errors as the console words them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -54,7 +55,8 @@ class CliScreen {
   std::optional<CliSession> session_;
   std::unique_ptr<TRender> render_;
   std::unique_ptr<TRenderThread> thread_;
-  int reportedError_ = 0;
+  // Set by the decoding thread, read by the command's thread.
+  std::atomic<int> reportedError_{0};
 };
 
 }  // namespace qrv::cli

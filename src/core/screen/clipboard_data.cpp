@@ -14,7 +14,13 @@ ClipboardKind ClipboardKindOf(std::string_view word) noexcept {
 }
 
 std::vector<std::uint8_t> EncodeClipboardText(std::string_view utf8) {
-  const std::string bytes = Utf16LeBytes(utf8);
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) text += '\r';
+    text += utf8[i];
+  }
+  const std::string bytes = Utf16LeBytes(text);
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -24,9 +30,15 @@ std::optional<ClipboardContent> DecodeClipboard(std::string_view kind,
   ClipboardContent content;
   content.kind = ClipboardKindOf(kind);
   switch (content.kind) {
-    case ClipboardKind::kText:
-      content.text = ReadUtf16Text(data);
+    case ClipboardKind::kText: {
+      const std::string text = ReadUtf16Text(data);
+      content.text.reserve(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        content.text += text[i];
+      }
       return content;
+    }
     case ClipboardKind::kBitmap:
       try {
         content.bitmap = LoadBitmapFile(data);

@@ -27,12 +27,14 @@ struct ClipboardContent {
   Bitmap bitmap;     // for kBitmap
 };
 
-// The data block of a text.
+// The data block of a text. Line ends go out as CR LF (the servers' clipboards): a line feed
+// without a carriage return before it gets one.
 std::vector<std::uint8_t> EncodeClipboardText(std::string_view utf8);
 
 // Reads a data block of the given kind. nullopt when there is nothing to put on a clipboard:
 // an empty block, another kind, or a bitmap file that does not pass the checked reader (the
-// picture limits of a clipboard apply). An odd last byte of a text is ignored.
+// picture limits of a clipboard apply). An odd last byte of a text is ignored, and its CR LF
+// line ends become this platform's LF.
 std::optional<ClipboardContent> DecodeClipboard(std::string_view kind,
                                                 std::span<const std::uint8_t> data);
 

@@ -63,8 +63,12 @@ void TRender::RenderIt(const BitmapFileView& ASource, const Rect& ADestRect, Ras
   Invalidate(ADestRect);
 }
 
-void TRender::Invalidate(const Rect& area) {
+void TRender::Invalidate(const Rect& whole) {
   if (!FOnInvalidate) return;
+  // A record's rectangle may reach far beyond the surface (to the ends of the range): only
+  // the part on the surface is repainted.
+  const Rect area = Intersect(whole, Rect{0, 0, FbmpMem.Width(), FbmpMem.Height()});
+  if (area.IsEmpty()) return;
   if (renderMode_ == kRenderModeFullScreen || renderMode_ == kRenderModeStretch) {
     FOnInvalidate(
         ScaleInvalidRect(area, FbmpMem.Width(), FbmpMem.Height(), panelWidth_, panelHeight_));

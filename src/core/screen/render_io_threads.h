@@ -51,6 +51,10 @@ class TRenderInputThread {
                      UpdateDecoder& decoder, UpdateContext context, std::size_t maxBlock);
   ~TRenderInputThread();
 
+  // Before each block the thread lets `follow` bring the context up to date. Before Start.
+  void FollowRecord(std::function<void(UpdateContext& context)> follow) {
+    follow_ = std::move(follow);
+  }
   // `onBlock` runs after every applied block; `onEnd` when the thread ends. Before Start.
   void Start(BlockHandler onBlock, std::function<void()> onEnd);
   // Asks the thread to end; it notices between messages (the owner shuts the socket down to
@@ -69,6 +73,7 @@ class TRenderInputThread {
   SessionKeyHandle FSessionKey;
   UpdateDecoder& decoder_;
   UpdateContext context_;
+  std::function<void(UpdateContext& context)> follow_;
   std::size_t maxBlock_;
   BlockHandler onBlock_;
   std::function<void()> onEnd_;

@@ -60,6 +60,7 @@ void TRenderThread::RunLegacy(std::stop_token stop) {
         const std::size_t size = block.Size();
         if (!DecryptBlock(FSecretKey, block)) throw Error(ErrorKind::kCryptoError, "update block");
         context.connectionFlags = sessionFlags_;
+        FollowRecord(context);
         BlockReport report;
         report.bytes = size;
         report.outcome = decoder.ApplyBlock(block.Bytes(), context);

@@ -32,6 +32,9 @@ struct RenderThreadEnvironment {
   // How long a closing legacy session may take to finish the cycle in hand before its
   // socket is shut down (the server leads that exchange; a silent one would hold it).
   std::chrono::milliseconds legacyCloseGrace{1000};
+  // How long a closing session of the current generation may take to end (its sender may
+  // be in a write the server does not take) before its socket is shut down.
+  std::chrono::milliseconds closeGrace{5100};
 };
 
 // The server's first answer to the session code.
@@ -60,7 +63,9 @@ class TRenderThread {
   // Ends the session: the end-of-session code goes out and the socket is shut down, so a
   // blocked read returns at once. Any thread; returns at once.
   void Terminate();
-  // Waits until the session has ended (the legacy generation after legacyCloseGrace at most).
+  // Waits until the session has ended. After Terminate, at most the grace of the environment
+  // (closeGrace, legacyCloseGrace): then the socket is shut down, errors are hidden
+  // (FHideErrors) and the thread ends at once.
   void Join();
   // The session's work has ended, however it ended.
   bool Closed() const noexcept { return FClosed.load(); }
@@ -96,6 +101,9 @@ class TRenderThread {
   // Sets the connection's flags on the main thread and tells the window.
   void SetServerFlags(std::uint32_t flags);
   void AfterBlock(const BlockReport& report);
+  // The record's cursor modes and full control as they are now, for the next block: the
+  // window changes them during the session.
+  void FollowRecord(UpdateContext& context) const;
   // Reports the error once, on the main thread, unless FHideErrors.
   void SendErrorToForm(int code);
   // Runs f on the main thread if this object still exists then.
@@ -105,7 +113,8 @@ class TRenderThread {
   TRender& FRender;
   std::shared_ptr<TQRVConnection> FConnection;
   RenderThreadEnvironment environment_;
-  RenderSettings settings_;         // copied by Start
+  RenderSettings settings_;         // copied by Start (the cursor modes and full control are
+                                    // read again for every block: FollowRecord)
   std::uint32_t sessionFlags_ = 0;  // the flags as this session last set them
   SessionKeyHandle FSecretKey;
   int FiServW = 0;

@@ -270,28 +270,27 @@ void UpdateDecoder::ApplyCursor(const UpdateRecordHeader& header,
         LoadBitmapFile(payload, {maxSide, maxSide, static_cast<std::size_t>(maxSide) * maxSide});
     MakePureGreenTransparent(*shape);
   }
-  {
-    std::scoped_lock lock(render_.FRenderLocker);
-    if (moveOnly) {
-      render_.FCursorRect = box;
-    } else {
-      render_.FCursorBMP = std::move(shape);  // none for marker 888
-      if (!noShape) render_.FCursorRect = box;
-    }
-  }
+  // The shape is kept while it is not drawn, so that it shows as soon as it is drawn again
+  // (the window switched to view only, or the remote cursor mode changed).
+  if (!moveOnly) cursorShape_ = std::move(shape);  // none for marker 888
   if (!drawnCursorBox_.IsEmpty()) render_.RenderIt(nullptr, drawnCursorBox_, RasterOp::kCopy, true);
-  drawnCursorBox_ = box;
 
   const bool drawRemote =
       context.remoteCursorMode == 1 || (context.remoteCursorMode == 0 && !context.fullControl);
-  if (noShape || !drawRemote) {
+  if (!cursorShape_ || !drawRemote) {
     drawnCursorBox_ = {};
     std::scoped_lock lock(render_.FRenderLocker);
     render_.FCursorBMP.reset();
     render_.FCursorRect = {};
-  } else {
-    render_.RenderIt(nullptr, box, RasterOp::kCopy, true);
+    return;
   }
+  {
+    std::scoped_lock lock(render_.FRenderLocker);
+    if (!moveOnly || !render_.FCursorBMP) render_.FCursorBMP = cursorShape_;
+    render_.FCursorRect = box;
+  }
+  drawnCursorBox_ = box;
+  render_.RenderIt(nullptr, box, RasterOp::kCopy, true);
 }
 
 }  // namespace qrv

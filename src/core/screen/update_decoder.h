@@ -89,6 +89,7 @@ class UpdateDecoder {
   std::uint8_t FiCurrentColorFormat;
   std::int32_t currentCursorId_ = -1;  // the last standard cursor applied
   Rect drawnCursorBox_;
+  std::optional<Bitmap> cursorShape_;  // the last shape the server sent, drawn or not
   WindowCache cache_;
   ByteBuffer inflated_;  // reused: after the first frame it has the room a picture needs
 };

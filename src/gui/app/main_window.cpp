@@ -391,7 +391,7 @@ void TfmMain::ReadLayout() {
   const int size = std::clamp(o.ReadInt(kOptAvatarSize), ModePanel::kMinThumbnailSize,
                               ModePanel::kMaxThumbnailSize);
   modes_->SetThumbnailSize(size);
-  modes_->SelectMode(ModeFromActionCode(o.ReadInt(kOptActionButton)));
+  modes_->SelectMode(ModePanel::ModeAtPanelIndex(o.ReadInt(kOptActionButton)));
   const QStringList widths = QString::fromStdString(o.ReadText(kOptConnectionListColumnsWidth))
                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
   for (int i = 0; i < widths.size() && i < ConnectionListModel::kColumnCount; ++i) {
@@ -428,8 +428,7 @@ void TfmMain::StoreLayout() {
   o.WriteOption(kOptConnectionsSortColumn, OptionValue(model_.SortColumn()));
   o.WriteOption(kOptConnectionsSortDirection,
                 OptionValue(model_.SortOrder() == Qt::AscendingOrder));
-  const std::optional<Mode> selected = modes_->SelectedMode();
-  o.WriteOption(kOptActionButton, OptionValue(selected ? ToActionCode(*selected) : 0));
+  o.WriteOption(kOptActionButton, OptionValue(ModePanel::PanelIndex(modes_->CheckedMode())));
 }
 
 void TfmMain::closeEvent(QCloseEvent* event) {

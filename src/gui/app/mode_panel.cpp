@@ -1,10 +1,13 @@
 // The panel of mode buttons.
 #include "gui/app/mode_panel.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 
 #include "core/addressbook/option_table.h"
@@ -65,7 +68,14 @@ ModePanel::ModePanel(QWidget* parent) : QWidget(parent) {
   size_->setSingleStep(8);
   size_->setPageStep(32);
   layout->addWidget(size_);
-  group_.setExclusive(true);
+  // At most one button is checked, and the checked one unchecks when clicked again.
+  group_.setExclusive(false);
+  connect(&group_, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* button, bool on) {
+    if (!on) return;
+    for (QAbstractButton* other : group_.buttons()) {
+      if (other != button) other->setChecked(false);
+    }
+  });
   connect(size_, &QSlider::sliderReleased, this, [this] {
     if (onThumbnailSizeChosen) onThumbnailSizeChosen(size_->value());
   });
@@ -111,15 +121,38 @@ void ModePanel::SetModes(const std::vector<QAction*>& modeActions,
   SelectMode(selected);
 }
 
+QAbstractButton* ModePanel::Checked() const {
+  const QList<QAbstractButton*> buttons = group_.buttons();
+  const auto found = std::find_if(buttons.begin(), buttons.end(),
+                                  [](auto* button) { return button->isChecked(); });
+  return found != buttons.end() ? *found : nullptr;
+}
+
 std::optional<Mode> ModePanel::SelectedMode() const {
-  QAbstractButton* button = group_.checkedButton();
+  QAbstractButton* button = Checked();
   if (button == nullptr || !button->isEnabled()) return std::nullopt;
   return ModeFromActionCode(group_.id(button));
+}
+
+std::optional<Mode> ModePanel::CheckedMode() const {
+  QAbstractButton* button = Checked();
+  return button != nullptr ? ModeFromActionCode(group_.id(button)) : std::nullopt;
 }
 
 void ModePanel::SelectMode(std::optional<Mode> mode) {
   if (!mode) return;
   if (QAbstractButton* button = group_.button(ToActionCode(*mode))) button->setChecked(true);
+}
+
+int ModePanel::PanelIndex(std::optional<Mode> mode) {
+  if (!mode) return -1;
+  const auto found = std::find(kUserModes.begin(), kUserModes.end(), *mode);
+  return found != kUserModes.end() ? static_cast<int>(found - kUserModes.begin()) : -1;
+}
+
+std::optional<Mode> ModePanel::ModeAtPanelIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(kUserModes.size())) return std::nullopt;
+  return kUserModes[static_cast<std::size_t>(index)];
 }
 
 void ModePanel::SetThumbnailSize(int size) {

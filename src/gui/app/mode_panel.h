@@ -38,8 +38,16 @@ class ModePanel final : public QWidget {
   void SetModes(const std::vector<QAction*>& modeActions, const std::map<Mode, bool>& visible);
   // The mode of the checked button; none when no button is checked (or it is disabled).
   std::optional<Mode> SelectedMode() const;
+  // The mode of the checked button, enabled or not (what option 16 keeps).
+  std::optional<Mode> CheckedMode() const;
   // Checks the mode's button; none, or a mode without a button, leaves the panel as it is.
+  // Clicking the checked button unchecks it: then no mode is selected.
   void SelectMode(std::optional<Mode> mode);
+
+  // Option 16: the selected button as its index in the panel's order of all modes (0 = full
+  // control), -1 for none; and back (an index that names no mode: none).
+  static int PanelIndex(std::optional<Mode> mode);
+  static std::optional<Mode> ModeAtPanelIndex(int index);
 
   void SetThumbnailSize(int size);
   int ThumbnailSize() const;
@@ -54,6 +62,8 @@ class ModePanel final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QAbstractButton* Checked() const;
+
   QVBoxLayout* buttons_;
   QButtonGroup group_;
   QLabel* sizeLabel_;

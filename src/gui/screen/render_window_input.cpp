@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/screen/render.h"
@@ -35,14 +37,23 @@ void TfmRender::OnPanelKey(QKeyEvent* event, bool press) {
   if (!key) return;
   const unsigned shift = ShiftStateOf(event->modifiers());
   if (press) {
+    hotKeyTaken_ = false;
     FRender->KeyDownHandler(*key, shift);
+    if (!hotKeyTaken_ && std::find(keysDown_.begin(), keysDown_.end(), *key) == keysDown_.end())
+      keysDown_.push_back(*key);
     return;
   }
   // Auto-repeat gives a release before every repeated press: only the last one counts.
   if (event->isAutoRepeat()) return;
-  // A hot key's press was kept from the server, and so is its release.
-  if (std::erase(heldHotKeys_, *key) > 0) return;
+  // Only a press that went to the server gets its release.
+  if (std::erase(keysDown_, *key) == 0) return;
   FRender->KeyUpHandler(*key, shift);
+}
+
+void TfmRender::ReleaseKeysDown() {
+  const std::vector<std::uint32_t> down = std::exchange(keysDown_, {});
+  for (auto key = down.rbegin(); key != down.rend(); ++key)
+    FRender->KeyUpHandler(*key, 0);
 }
 
 void TfmRender::OnHotKey(std::uint32_t& virtualKey, unsigned shift) {
@@ -54,6 +65,7 @@ void TfmRender::OnHotKey(std::uint32_t& virtualKey, unsigned shift) {
   } else if (FHotkeyShowProperties.Matches(virtualKey, shift)) {
     // Ctrl is down on the server: it must not stay so while the panel is open.
     if (FConnection->FullControl) FRender->AddEvent(KeyEvent(kVkControl, kKeyRelease));
+    std::erase(keysDown_, kVkControl);
     if (OptionsPanelShown()) {
       CloseOptionsPanel();
     } else {
@@ -64,7 +76,7 @@ void TfmRender::OnHotKey(std::uint32_t& virtualKey, unsigned shift) {
   } else {
     return;
   }
-  heldHotKeys_.push_back(virtualKey);
+  hotKeyTaken_ = true;
   virtualKey = 0;
 }
 

@@ -214,6 +214,13 @@ void ScreenSession::ServeCurrent() {
     return;
   }
   std::jthread sender([this](std::stop_token stop) { SendFrames(stop); });
+  if (context_.options.faults.DeafScreen()) {
+    // Nothing is read until the server stops: the console's writes fill the connection.
+    while (!context_.stream.IsStopped())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sender.request_stop();
+    return;
+  }
   try {
     ReadUntilClosed();
   } catch (...) {

@@ -87,6 +87,28 @@ TEST(ClipboardDataTest, TextAndItsEdges) {
   EXPECT_FALSE(DecodeClipboard("Text", HexBytes("6800")));
 }
 
+// Line ends: CR LF on the wire, LF here; a CR LF already there is not doubled, a lone CR
+// stays as it is.
+TEST(ClipboardDataTest, LineEndsAreCrLfOnTheWireAndLfHere) {
+  const struct {
+    const char* local;
+    const char* wire;
+    const char* readBack;
+  } cases[] = {
+      {"a\nb", "6100 0D00 0A00 6200", "a\nb"},
+      {"\n\n", "0D00 0A00 0D00 0A00", "\n\n"},
+      {"a\r\nb", "6100 0D00 0A00 6200", "a\nb"},
+      {"a\rb", "6100 0D00 6200", "a\rb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wire);
+    EXPECT_EQ(EncodeClipboardText(c.local), HexBytes(c.wire));
+    const auto text = DecodeClipboard("text", HexBytes(c.wire));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, c.readBack);
+  }
+}
+
 TEST(ClipboardDataTest, BitmapsGoThroughTheCheckedReader) {
   const Bitmap picture(3, 2, OpaqueRgb(1, 2, 3));
   const auto file = WriteBitmapFile(picture, 24);
