@@ -6,6 +6,28 @@
 namespace qrv {
 namespace {
 
+// Keycodes (evdev + 8) of the keys whose meaning follows the layout name the key at the same
+// place on a Windows keyboard; other keys are left to their names.
+TEST(VirtualKeysTest, KeysWhosePlaceDecidesGoByTheirPlace) {
+  struct Case {
+    std::uint32_t keycode;
+    std::optional<std::uint32_t> virtualKey;
+  };
+  const Case cases[] = {
+      {10, '1'},  {19, '0'},        {20, 0xBD},  // "ß" on a German keyboard
+      {21, 0xBB}, {24, 'Q'},        {29, 'Y'},   // "Z" on a German keyboard
+      {34, 0xDB}, {35, 0xDD},       {38, 'A'},  {47, 0xBA}, {48, 0xDE},  // "Ä"
+      {49, 0xC0},                                                        // the dead circumflex
+      {51, 0xDC}, {52, 'Z'},        {58, 'M'},  {59, 0xBC}, {61, 0xBF}, {94, 0xE2},  // "<" beside
+                                                                                     // left Shift
+      {0, {}},    {9, {}},          {22, {}},   {36, {}},   {50, {}},   {62, {}},   {67, {}},
+      {108, {}},  {0xFFFFFFFF, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VirtualKeyAtKeycode(c.keycode), c.virtualKey) << c.keycode;
+  EXPECT_TRUE(IsExtendedKey(kVkRMenu));
+}
+
 TEST(VirtualKeysTest, KeyIdentifiersMapToVirtualKeysWithTheExtendedRule) {
   struct Case {
     KeyId key;

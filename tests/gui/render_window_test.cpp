@@ -476,6 +476,54 @@ class RenderWindowTest : public QObject {
     CloseWindow(window);
   }
 
+  // On a German layout: "ä", "ß" and the dead circumflex go out as the keys at their places
+  // on a Windows keyboard (the server's layout makes the characters); AltGr as Ctrl with the
+  // right Alt key, released the other way round.
+  void KeysGoByTheirPlaceAndAltGrAsOnWindows() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    const auto session = LastSession();
+    const auto send = [&](QEvent::Type type, int key, quint32 keycode, const QString& text) {
+      QKeyEvent event(type, key, Qt::NoModifier, keycode, 0, 0, text);
+      QApplication::sendEvent(window->Panel(), &event);
+    };
+    const auto typeKey = [&](int key, quint32 keycode, const QString& text) {
+      send(QEvent::KeyPress, key, keycode, text);
+      send(QEvent::KeyRelease, key, keycode, text);
+    };
+    typeKey(Qt::Key_Adiaeresis, 48, QStringLiteral("\u00E4"));
+    typeKey(Qt::Key_ssharp, 20, QStringLiteral("\u00DF"));
+    typeKey(Qt::Key_Dead_Circumflex, 49, {});
+    send(QEvent::KeyPress, Qt::Key_AltGr, 108, {});
+    typeKey(Qt::Key_At, 24, QStringLiteral("@"));  // AltGr+Q
+    send(QEvent::KeyRelease, Qt::Key_AltGr, 108, {});
+    const std::vector<qrv::TQRVEvent> expected{
+        qrv::KeyEvent(0xDE, qrv::kKeyPress),
+        qrv::KeyEvent(0xDE, qrv::kKeyRelease),
+        qrv::KeyEvent(0xBD, qrv::kKeyPress),
+        qrv::KeyEvent(0xBD, qrv::kKeyRelease),
+        qrv::KeyEvent(0xC0, qrv::kKeyPress),
+        qrv::KeyEvent(0xC0, qrv::kKeyRelease),
+        qrv::KeyEvent(qrv::kVkControl, qrv::kKeyPress),
+        qrv::KeyEvent(qrv::kVkRMenu, 1),
+        qrv::KeyEvent('Q', qrv::kKeyPress),
+        qrv::KeyEvent('Q', qrv::kKeyRelease),
+        qrv::KeyEvent(qrv::kVkRMenu, 3),
+        qrv::KeyEvent(qrv::kVkControl, qrv::kKeyRelease),
+    };
+    const auto keysOf = [](const qrv::server::ScreenSessionState& state) {
+      std::vector<qrv::TQRVEvent> found;
+      for (const qrv::TQRVEvent& event : AllEvents(state))
+        if (event.iEventType == qrv::kEventKey) found.push_back(event);
+      return found;
+    };
+    QVERIFY(session->WaitUntil(
+        [&](const auto& state) { return keysOf(state).size() >= expected.size(); }, kPatience));
+    QVERIFY(keysOf(session->Snapshot()) == expected);
+    CloseWindow(window);
+  }
+
   // A server that stops reading holds the session's writes; the window still closes, after
   // the grace, with the connection shut and no error shown.
   void ClosingAgainstAServerThatStopsReading() {

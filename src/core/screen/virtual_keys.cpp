@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace qrv {
 namespace {
@@ -110,7 +111,34 @@ std::optional<std::uint32_t> VirtualKeyOf(KeyId key) noexcept {
 
 bool IsExtendedKey(std::uint32_t virtualKey) noexcept {
   return (virtualKey >= kVkPrior && virtualKey <= kVkDown) || virtualKey == kVkInsert ||
-         virtualKey == kVkDelete;
+         virtualKey == kVkDelete || virtualKey == kVkRMenu;
+}
+
+std::optional<std::uint32_t> VirtualKeyAtKeycode(std::uint32_t keycode) noexcept {
+  // Index: the evdev code (keycode - 8) from 2 (the "1" key) to 53 (the "/" key); 0 where
+  // the key is not one whose meaning follows the layout.
+  static constexpr std::uint8_t kRows[] = {
+      '1',         '2',        '3', '4', '5', '6', '7', '8', '9',         '0',
+      kVkOemMinus, kVkOemPlus,  // 2-13
+      0,           0,           // 14-15
+      'Q',         'W',        'E', 'R', 'T', 'Y', 'U', 'I', 'O',         'P',
+      kVkOem4,     kVkOem6,  // 16-27
+      0,           0,        // 28-29
+      'A',         'S',        'D', 'F', 'G', 'H', 'J', 'K', 'L',         kVkOem1,
+      kVkOem7,     kVkOem3,                                                              // 30-41
+      0,                                                                                 // 42
+      kVkOem5,     'Z',        'X', 'C', 'V', 'B', 'N', 'M', kVkOemComma, kVkOemPeriod,  // 43-52
+      kVkOem2,                                                                           // 53
+  };
+  constexpr std::uint32_t kFirst = 2;
+  constexpr std::uint32_t kKey102nd = 86;
+  if (keycode < 8) return std::nullopt;
+  const std::uint32_t code = keycode - 8;
+  if (code == kKey102nd) return kVkOem102;
+  if (code < kFirst || code - kFirst >= std::size(kRows)) return std::nullopt;
+  const std::uint8_t key = kRows[code - kFirst];
+  if (key == 0) return std::nullopt;
+  return key;
 }
 
 std::int32_t KeyDownFlags(std::uint32_t virtualKey) noexcept {

@@ -60,6 +60,8 @@ enum VirtualKey : std::uint32_t {
   kVkOem5 = 0xDC,       // \|
   kVkOem6 = 0xDD,       // ]}
   kVkOem7 = 0xDE,       // '"
+  kVkRMenu = 0xA5,      // the right Alt key (AltGr goes out as it, with Ctrl before it)
+  kVkOem102 = 0xE2,     // the key between left Shift and Z on 105-key keyboards
 };
 
 // The console's own key identifiers: letters and digits by their character, the rest named.
@@ -182,11 +184,19 @@ enum class KeyId : std::uint16_t {
 // The virtual key for a key identifier; nothing for kUnknown or a value no key has.
 std::optional<std::uint32_t> VirtualKeyOf(KeyId key) noexcept;
 
-// Page up, page down, end, home, the arrows, insert and delete (33 to 40, 45, 46) travel as
-// extended keys: flag 1 when pressed, 3 when released, instead of 0 and 2.
+// Page up, page down, end, home, the arrows, insert and delete (33 to 40, 45, 46), and the
+// right Alt key, travel as extended keys: flag 1 when pressed, 3 when released, instead of 0
+// and 2.
 bool IsExtendedKey(std::uint32_t virtualKey) noexcept;
 std::int32_t KeyDownFlags(std::uint32_t virtualKey) noexcept;
 std::int32_t KeyUpFlags(std::uint32_t virtualKey) noexcept;
+
+// The virtual key a Windows keyboard sends for the key at the same place as the one with this
+// keycode on a PC keyboard under Linux (the evdev code plus 8, as X11 and Wayland report it):
+// the letters, the digits above them, the punctuation keys and the key beside left Shift.
+// The server's own layout then makes the character, whatever the local layout is. Nothing
+// for other keys (their meaning does not depend on the layout) and unknown codes.
+std::optional<std::uint32_t> VirtualKeyAtKeycode(std::uint32_t keycode) noexcept;
 
 // One character as a key on a US keyboard: its virtual key and whether Shift is held.
 struct KeyStroke {

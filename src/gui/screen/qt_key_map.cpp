@@ -115,8 +115,12 @@ KeyId KeyIdFromQt(int qtKey, Qt::KeyboardModifiers modifiers) {
   return KeyId::kUnknown;
 }
 
-std::optional<std::uint32_t> VirtualKeyOf(const QKeyEvent& event) {
-  return qrv::VirtualKeyOf(KeyIdFromQt(event.key(), event.modifiers()));
+std::vector<std::uint32_t> VirtualKeysOf(const QKeyEvent& event) {
+  if (event.key() == Qt::Key_AltGr) return {kVkControl, kVkRMenu};
+  if (const auto placed = VirtualKeyAtKeycode(event.nativeScanCode())) return {*placed};
+  if (const auto named = qrv::VirtualKeyOf(KeyIdFromQt(event.key(), event.modifiers())))
+    return {*named};
+  return {};
 }
 
 unsigned ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {

@@ -7,6 +7,7 @@
 #include <Qt>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/screen/virtual_keys.h"
 
@@ -18,8 +19,12 @@ namespace qrv::gui {
 // key that types it on a US layout; with the keypad modifier, digits and operators are the
 // keypad's keys.
 KeyId KeyIdFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
-// The virtual key of a key event; nothing for keys the server has no code for.
-std::optional<std::uint32_t> VirtualKeyOf(const QKeyEvent& event);
+// The virtual keys a key event stands for, pressed in this order and released in the
+// reverse one: where the key's place decides its meaning (letters, digits, punctuation), the
+// key at the same place on a Windows keyboard, so that the server's layout makes the
+// character; AltGr as Ctrl and the right Alt key, as Windows sends it; else the key Qt
+// names. Empty for keys the server has no code for.
+std::vector<std::uint32_t> VirtualKeysOf(const QKeyEvent& event);
 // The surface's shift state (kShift*) of modifiers and held buttons.
 unsigned ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
 

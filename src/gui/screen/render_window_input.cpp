@@ -33,21 +33,24 @@ void TfmRender::OnPanelKey(QKeyEvent* event, bool press) {
     HandleHookCode(hook);
     return;
   }
-  const std::optional<std::uint32_t> key = VirtualKeyOf(*event);
-  if (!key) return;
+  const std::vector<std::uint32_t> keys = VirtualKeysOf(*event);
+  if (keys.empty()) return;
   const unsigned shift = ShiftStateOf(event->modifiers());
   if (press) {
-    hotKeyTaken_ = false;
-    FRender->KeyDownHandler(*key, shift);
-    if (!hotKeyTaken_ && std::find(keysDown_.begin(), keysDown_.end(), *key) == keysDown_.end())
-      keysDown_.push_back(*key);
+    for (const std::uint32_t key : keys) {
+      hotKeyTaken_ = false;
+      FRender->KeyDownHandler(key, shift);
+      if (!hotKeyTaken_ && std::find(keysDown_.begin(), keysDown_.end(), key) == keysDown_.end())
+        keysDown_.push_back(key);
+    }
     return;
   }
   // Auto-repeat gives a release before every repeated press: only the last one counts.
   if (event->isAutoRepeat()) return;
   // Only a press that went to the server gets its release.
-  if (std::erase(keysDown_, *key) == 0) return;
-  FRender->KeyUpHandler(*key, shift);
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    if (std::erase(keysDown_, *key) > 0) FRender->KeyUpHandler(*key, shift);
+  }
 }
 
 void TfmRender::ReleaseKeysDown() {
