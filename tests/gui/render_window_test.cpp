@@ -476,6 +476,42 @@ class RenderWindowTest : public QObject {
     CloseWindow(window);
   }
 
+  // With the toolbar hidden, the strip at the top edge stays: a click on it opens the window
+  // menu, whose "Show toolbar" brings the toolbar back; the window menu's hot key opens the
+  // menu too.
+  void TheWindowMenuStaysInReachWithoutTheToolbar() {
+    auto connection = NewConnection(*server_);
+    QPointer<TfmRender> window = OpenWindow(connection);
+    QVERIFY(window != nullptr);
+    QWidget* strip = window->ToolbarStrip();
+    QMenu* menu = window->TitleMenu();
+    const auto hover = [&] {
+      QEvent enter(QEvent::Enter);
+      QApplication::sendEvent(strip, &enter);
+    };
+    QVERIFY(strip->isVisible());
+    window->findChild<QAction*>(QStringLiteral("actHideToolbar"))->trigger();
+    QVERIFY(strip->isVisible());
+    hover();
+    QVERIFY(!window->Toolbar()->isVisible());
+
+    QTest::mouseClick(strip, Qt::LeftButton);
+    QTRY_VERIFY(menu->isVisible());
+    QAction* show = window->findChild<QAction*>(QStringLiteral("actShowToolbar"));
+    QVERIFY(!show->isChecked());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(show->isChecked());
+    hover();
+    QVERIFY(window->Toolbar()->isVisible());
+
+    window->Panel()->setFocus();
+    QTest::keyClick(window->Panel(), Qt::Key_Home, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+    CloseWindow(window);
+  }
+
   // On a German layout: "ä", "ß" and the dead circumflex go out as the keys at their places
   // on a Windows keyboard (the server's layout makes the characters); AltGr as Ctrl with the
   // right Alt key, released the other way round.

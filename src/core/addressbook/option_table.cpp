@@ -128,6 +128,9 @@ constexpr OptionInfo kOptions[] = {
     // restart their key stream with every block (two recorded blocks give away plain
     // text). Off by default, because older servers know no other level.
     {2002, "optRefuseWeakEncryption", OptionType::kBoolean, 0, "", false},
+    // 2003: the hot key that opens the remote screen window's menu where the pointer cannot
+    // reach it (full screen with the toolbar hidden).
+    {2003, "optHotkeyWindowMenu", OptionType::kText, 0, "Ctrl+Alt+Home", false},
     // 2010: the address of the three-line version text of the update check. Empty, the
     // default, turns the check off: the console asks no server unless one is configured.
     {2010, "optUpdateAddress", OptionType::kText, 0, "", false},

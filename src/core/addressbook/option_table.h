@@ -123,6 +123,7 @@ enum Option : int {
   kOptAnsiCodePage = 2000,
   kOptPasswordPassPhrase = 2001,
   kOptRefuseWeakEncryption = 2002,
+  kOptHotkeyWindowMenu = 2003,
   kOptUpdateAddress = 2010,
 };
 

@@ -76,6 +76,9 @@ void TfmRender::OnHotKey(std::uint32_t& virtualKey, unsigned shift) {
     }
   } else if (FHotkeyPause.Matches(virtualKey, shift)) {
     SetPaused(!Paused());
+  } else if (FHotkeyWindowMenu.Matches(virtualKey, shift)) {
+    // The menu takes the focus: the modifiers held for the hot key are released then.
+    QMetaObject::invokeMethod(this, &TfmRender::ShowWindowMenu, Qt::QueuedConnection);
   } else {
     return;
   }
@@ -177,6 +180,11 @@ bool TfmRender::eventFilter(QObject* watched, QEvent* event) {
     // Laid out after the viewport has its size; posted so that scroll bars settle first.
     QMetaObject::invokeMethod(this, &TfmRender::UpdateView, Qt::QueuedConnection);
   }
+  if (watched == pnToolbarLink &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::ContextMenu)) {
+    ShowWindowMenu();
+    return true;
+  }
   if (watched == pnToolbarLink && event->type() == QEvent::Enter && !FSpinToolbar &&
       FEnableToolbar) {
     tbTools->show();
@@ -186,6 +194,13 @@ bool TfmRender::eventFilter(QObject* watched, QEvent* event) {
     clockCheckToolbarState.start();
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TfmRender::ShowWindowMenu() {
+  if (FClosing) return;
+  const QRect strip =
+      pnToolbarLink->isVisible() ? pnToolbarLink->geometry() : QRect(width() / 2, 0, 0, 0);
+  pmTitle->popup(mapToGlobal(QPoint(strip.left(), strip.bottom() + 1)));
 }
 
 // --- Pause.

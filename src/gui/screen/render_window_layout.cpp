@@ -186,10 +186,10 @@ void TfmRender::PositionOverlays() {
     tbTools->adjustSize();
     tbTools->move((width() - tbTools->width()) / 2, 0);
     tbTools->raise();
-    pnToolbarLink->setGeometry((width() - tbTools->width() / 2) / 2, 0, tbTools->width() / 2,
-                               kLinkStripHeight);
-    pnToolbarLink->raise();
   }
+  const int stripWidth = tbTools->sizeHint().width() / 2;
+  pnToolbarLink->setGeometry((width() - stripWidth) / 2, 0, stripWidth, kLinkStripHeight);
+  pnToolbarLink->raise();
   if (pnOptions->isVisible()) {
     pnOptions->adjustSize();
     pnOptions->move(box.center() - pnOptions->rect().center());
@@ -223,13 +223,14 @@ void TfmRender::SetToolbarPinned(bool pinned) {
 
 void TfmRender::ApplyToolbarState() {
   if (tbTools == nullptr) return;
+  // The strip stays while the toolbar is not shown pinned: the window menu, and with it
+  // "Show toolbar", must stay in reach.
   if (FSpinToolbar) {
     tbTools->setVisible(FEnableToolbar);
-    pnToolbarLink->hide();
   } else {
     tbTools->hide();
-    pnToolbarLink->setVisible(FEnableToolbar);
   }
+  pnToolbarLink->setVisible(!FSpinToolbar || !FEnableToolbar);
   actHideToolbar->setEnabled(FEnableToolbar);
   actShowToolbar->setChecked(FEnableToolbar);
   PositionOverlays();
