@@ -103,7 +103,7 @@ TEST_F(OptionsStoreTest, OptionNamesAreUniqueAndInTheSystemsStyle) {
 }
 
 TEST_F(OptionsStoreTest, NumbersWithoutANameReadNothingAndWriteNothing) {
-  for (const int number : {0, -1, 79, 999, 1030, 1999, 2003}) {
+  for (const int number : {0, -1, 79, 999, 1030, 1999, 2004}) {
     SCOPED_TRACE(number);
     EXPECT_EQ(store_.ReadOption(number), std::nullopt);
     EXPECT_FALSE(store_.WriteOption(number, OptionValue(1)));
