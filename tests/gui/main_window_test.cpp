@@ -26,6 +26,7 @@
 #include "gui/app/language_dialog.h"
 #include "gui/app/logon_dialogs.h"
 #include "gui/app/mode_panel.h"
+#include "gui/app/rows_drag.h"
 #include "gui/shell/error_report.h"
 
 using qrv::ConnectionPtr;
@@ -284,6 +285,55 @@ class MainWindowTest : public QObject {
     QVERIFY(reread.LoadConnections());
     QVERIFY(reread.ConnectionByCaption("Mail") == nullptr);
     QVERIFY(reread.ConnectionByCaption("Print server") != nullptr);
+  }
+
+  // Rows dropped on a group's tile or on ".." in the list move there, as the system's drag
+  // delivers them: to the widget under the pointer that takes drops. The drag's picture is
+  // small, so the target stays in sight.
+  void RowsDroppedOnAGroupTileOrTheUpRowMoveThere() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(1000, 700);
+    auto& model = window.Model();
+    QAbstractItemView* view = window.CurrentView();
+    const auto drop = [&](int row, const qrv::gui::DraggedRows& rows) {
+      QTRY_VERIFY(view->visualRect(model.index(row, 0)).isValid());
+      const QPoint at =
+          view->viewport()->mapTo(&window, view->visualRect(model.index(row, 0)).center());
+      QWidget* target = window.childAt(at);
+      while (target != nullptr && !target->acceptDrops())
+        target = target->parentWidget();
+      QVERIFY(target != nullptr);
+      const QPoint local = target->mapFrom(&window, at);
+      std::unique_ptr<QMimeData> data(qrv::gui::EncodeDraggedRows(rows));
+      QDragEnterEvent enter(local, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      QDragMoveEvent move(local, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+      QVERIFY(move.isAccepted());
+      QDropEvent dropped(local, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &dropped);
+      QCoreApplication::processEvents();
+    };
+    const ConnectionPtr mail = model.RowAt(3).record;
+    QCOMPARE(mail->Settings()->Caption, std::string("Mail"));
+    drop(model.RowOfGroup(book.servers), {{mail->FConnectionID}, {}});
+    QTRY_COMPARE(mail->Settings()->FParentGroupId, book.servers);
+
+    window.ChangeCurrentGroup(book.servers);
+    QTRY_COMPARE(model.RowAt(1).kind, qrv::gui::RowKind::kUp);
+    drop(1, {{mail->FConnectionID}, {}});
+    QTRY_VERIFY(mail->Settings()->FParentGroupId.empty());
+
+    const QPixmap picture =
+        qrv::gui::RowsDragPicture(QPixmap(256, 256), 3, window.devicePixelRatioF());
+    QVERIFY(picture.deviceIndependentSize().width() <= 48);
+    QVERIFY(picture.deviceIndependentSize().height() <= 48);
   }
 
   void MovesRowsByDragAndDrop() {

@@ -17,6 +17,7 @@
 #include "gui/app/console_core.h"
 #include "gui/app/group_tree.h"
 #include "gui/app/mode_panel.h"
+#include "gui/app/rows_drag.h"
 #include "gui/lang/gui_language.h"
 #include "gui/shell/main_window_shell.h"
 #include "gui/shell/panel_layout.h"
@@ -248,7 +249,7 @@ void TfmMain::CreateMenus() {
 
 void TfmMain::CreateViews() {
   stack_ = new QStackedWidget(this);
-  iconView_ = new QListView(stack_);
+  iconView_ = new RowsDragView<QListView>(stack_);
   iconView_->setObjectName(QStringLiteral("lvConnections"));
   iconView_->setModel(&model_);
   iconView_->setViewMode(QListView::IconMode);
@@ -264,7 +265,7 @@ void TfmMain::CreateViews() {
   iconDelegate_ = new ConnectionDelegate(iconView_, &model_);
   iconView_->setItemDelegate(iconDelegate_);
 
-  detailsView_ = new QTreeView(stack_);
+  detailsView_ = new RowsDragView<QTreeView>(stack_);
   detailsView_->setObjectName(QStringLiteral("tvConnectionDetails"));
   detailsView_->setModel(&model_);
   detailsView_->setRootIsDecorated(false);
@@ -283,6 +284,7 @@ void TfmMain::CreateViews() {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setDragEnabled(true);
     view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);  // see ApplyStyle
     view->setDropIndicatorShown(true);
     view->setDragDropMode(QAbstractItemView::DragDrop);
     view->setDefaultDropAction(Qt::MoveAction);

@@ -164,6 +164,9 @@ void TfmMain::ApplyStyle() {
   iconView_->setResizeMode(QListView::Adjust);
   iconView_->setSpacing(style == ListStyle::kList ? 1 : 4);
   iconView_->setDragDropMode(QAbstractItemView::DragDrop);
+  // A static list view has its viewport refuse drops; rows dropped on a group's tile or on
+  // ".." must land.
+  iconView_->viewport()->setAcceptDrops(true);
   stack_->setCurrentWidget(iconView_);
   iconView_->doItemsLayout();
 }
