@@ -336,6 +336,28 @@ class MainWindowTest : public QObject {
     QVERIFY(picture.deviceIndependentSize().height() <= 48);
   }
 
+  // A new group rebuilds the tree: the nodes the user opened stay open and the selected
+  // node stays selected.
+  void TheGroupTreeKeepsItsOpenNodesAndSelection() {
+    qrv::test::Console console;
+    SmallBook book;
+    book.Write(console);
+    QVERIFY(console.Open());
+    auto& window = *console.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    qrv::gui::GroupTree* tree = window.Groups();
+    tree->ItemOfGroup(book.servers)->setExpanded(true);
+    QVERIFY(!tree->ItemOfGroup(book.racks)->isExpanded());
+    ActionNamed(window, "actAddGroup")->trigger();
+    if (auto* editor = window.CurrentView()->findChild<QLineEdit*>())
+      QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(console.core->Book().Groups().size(), std::size_t(3));
+    QVERIFY(tree->ItemOfGroup(book.servers)->isExpanded());
+    QVERIFY(!tree->ItemOfGroup(book.racks)->isExpanded());
+    QCOMPARE(qrv::gui::GroupTree::GroupIdOf(tree->currentItem()), std::string());
+  }
+
   void MovesRowsByDragAndDrop() {
     qrv::test::Console console;
     SmallBook book;

@@ -4,6 +4,8 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QSet>
 #include <map>
 
 #include "gui/app/status_pictures.h"
@@ -57,6 +59,12 @@ void GroupTree::Synchronize(const std::vector<GroupPtr>& groups) {
   const int selected = AbsoluteIndex(root_, currentItem());
   const QString selectedId =
       currentItem() != nullptr ? currentItem()->data(0, kGroupIdRole).toString() : QString();
+  // The nodes the user opened stay open, and the view where it was.
+  QSet<QString> expanded;
+  for (QTreeWidgetItemIterator it(this); *it != nullptr; ++it) {
+    if ((*it)->isExpanded()) expanded.insert((*it)->data(0, kGroupIdRole).toString());
+  }
+  const int scrolled = verticalScrollBar()->value();
   clear();
   StatusPictures pictures;
   const QIcon folder(pictures.Picture(kPicGroup, 18, false, devicePixelRatioF()));
@@ -92,6 +100,10 @@ void GroupTree::Synchronize(const std::vector<GroupPtr>& groups) {
   for (; *sortAll != nullptr; ++sortAll)
     (*sortAll)->sortChildren(0, Qt::AscendingOrder);
   root_->setExpanded(true);
+  for (QTreeWidgetItemIterator it(root_); *it != nullptr; ++it) {
+    if (*it != root_ && expanded.contains((*it)->data(0, kGroupIdRole).toString()))
+      (*it)->setExpanded(true);
+  }
   // The same group again when it still exists, else the node at the same position.
   QTreeWidgetItem* select = selectedId.isEmpty() ? nullptr : ItemOfGroup(selectedId.toStdString());
   if (select == nullptr && selected > 0) {
@@ -105,6 +117,7 @@ void GroupTree::Synchronize(const std::vector<GroupPtr>& groups) {
   for (QTreeWidgetItem* up = select->parent(); up != nullptr; up = up->parent())
     up->setExpanded(true);
   setCurrentItem(select);
+  verticalScrollBar()->setValue(scrolled);
   rebuilding_ = false;
 }
 
