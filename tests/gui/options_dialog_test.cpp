@@ -1,8 +1,11 @@
 // The options dialog: what it shows and stores, and the hot keys it refuses.
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include "console_fixture.h"
+#include "gui/discovery/callback_options_page.h"
 #include "gui/options/hotkey_check.h"
 #include "gui/options/options_dialog.h"
 #include "gui/options/options_page.h"
@@ -41,8 +44,13 @@ class OptionsDialogTest : public QObject {
     QTest::addColumn<int>("second");
     QTest::newRow("defaults differ")
         << QStringList{QStringLiteral("Ctrl+Alt+F12"), QStringLiteral("F12"),
-                       QStringLiteral("Ctrl+F12"), QStringLiteral("Alt+Pause")}
+                       QStringLiteral("Ctrl+F12"), QStringLiteral("Alt+Pause"),
+                       QStringLiteral("Ctrl+Alt+Home")}
         << -1 << -1;
+    QTest::newRow("the window menu's key too")
+        << QStringList{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"),
+                       QStringLiteral("Ctrl+Alt+Home"), QStringLiteral("Ctrl+Alt+Home")}
+        << 3 << 4;
     QTest::newRow("first and last") << QStringList{QStringLiteral("F5"), QStringLiteral("F12"),
                                                    QStringLiteral("Ctrl+F12"), QStringLiteral("F5")}
                                     << 0 << 3;
@@ -62,8 +70,8 @@ class OptionsDialogTest : public QObject {
     QFETCH(QStringList, keys);
     QFETCH(int, first);
     QFETCH(int, second);
-    std::array<QKeySequence, 4> sequences;
-    for (int i = 0; i < 4; ++i)
+    std::array<QKeySequence, qrv::gui::kHotkeyCount> sequences;
+    for (int i = 0; i < keys.size(); ++i)
       sequences[static_cast<std::size_t>(i)] =
           QKeySequence::fromString(keys[i], QKeySequence::PortableText);
     const auto duplicate = qrv::gui::FindDuplicateHotkey(sequences);
@@ -137,6 +145,21 @@ class OptionsDialogTest : public QObject {
     dialog.accept();
     QCOMPARE(shell.options->ReadText(qrv::kOptUpdateAddress),
              std::string("http://127.0.0.1:8080/qrvversion.txt"));
+  }
+
+  // With every page the console adds, each tab's title shows whole: the strip does not scroll.
+  void EveryTabShowsWhole() {
+    qrv::test::ShellFixture shell;
+    TfmOptions dialog(*shell.guiLanguage, *shell.options);
+    dialog.AddPage(new qrv::gui::CallbackOptionsPage(*shell.guiLanguage, *shell.options),
+                   QStringLiteral("Callback"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTabBar* bar = dialog.Pages()->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+      QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+    for (const QToolButton* scroll : bar->findChildren<QToolButton*>())
+      QVERIFY(!scroll->isVisible());
   }
 
   // An added page is loaded, may hold the dialog open, and is stored with the others.

@@ -7,7 +7,8 @@ QString HotkeyText(const QKeySequence& key) {
   return key.toString(QKeySequence::PortableText);
 }
 
-std::optional<std::pair<int, int>> FindDuplicateHotkey(const std::array<QKeySequence, 4>& keys) {
+std::optional<std::pair<int, int>> FindDuplicateHotkey(
+    const std::array<QKeySequence, kHotkeyCount>& keys) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const QString first = HotkeyText(keys[i]);
     if (first.isEmpty()) continue;

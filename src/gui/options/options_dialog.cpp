@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -121,11 +123,10 @@ QWidget* TfmOptions::MakeHotkeyPage() {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("tsHotkeys"));
   auto* form = new QFormLayout(page);
-  static constexpr const char* kNames[4][2] = {
-      {"hkSendCAD", "Send Ctrl+Alt+Del:"},
-      {"hkChangeMode", "Switch the screen mode:"},
-      {"hkShowOptions", "Show the options panel:"},
-      {"hkPause", "Pause:"},
+  static constexpr const char* kNames[kHotkeyCount][2] = {
+      {"hkSendCAD", "Send Ctrl+Alt+Del:"},          {"hkChangeMode", "Switch the screen mode:"},
+      {"hkShowOptions", "Show the options panel:"}, {"hkPause", "Pause:"},
+      {"hkWindowMenu", "Open the window menu:"},
   };
   for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
     hotkeys_[i] = new QKeySequenceEdit(page);
@@ -150,10 +151,27 @@ void TfmOptions::AddPage(OptionsPage* page, const QString& title) {
   page->Load(options_);
   pages_->addTab(page, title);
   addedPages_.push_back(page);
+  FitTabs();
 }
 
 void TfmOptions::AcceptLanguage() {
   language_.Apply(this);
+  FitTabs();
+}
+
+void TfmOptions::showEvent(QShowEvent* event) {
+  FitTabs();
+  QDialog::showEvent(event);
+}
+
+void TfmOptions::FitTabs() {
+  const int tabs = pages_->tabBar()->sizeHint().width();  // all tabs side by side
+  // The strip, the frame around the pages and the dialog's margins.
+  const QMargins margins = layout() != nullptr ? layout()->contentsMargins() : QMargins();
+  const int needed = tabs + 2 * pages_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                     margins.left() + margins.right() + 8;
+  setMinimumWidth(std::max(needed, pages_->minimumSizeHint().width()));
+  if (width() < minimumWidth()) resize(minimumWidth(), height());
 }
 
 void TfmOptions::Load() {
@@ -179,7 +197,7 @@ void TfmOptions::Load() {
 }
 
 void TfmOptions::accept() {
-  std::array<QKeySequence, 4> keys;
+  std::array<QKeySequence, kHotkeyCount> keys;
   for (std::size_t i = 0; i < keys.size(); ++i)
     keys[i] = hotkeys_[i]->keySequence();
   if (FindDuplicateHotkey(keys)) {

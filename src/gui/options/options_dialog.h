@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/lang/language_window.h"
+#include "gui/options/hotkey_check.h"
 
 namespace qrv {
 class OptionsStore;
@@ -28,7 +29,7 @@ struct OptionsChanges {
   bool grouping = false;    // option 67
   bool tray = false;        // option 61
   bool thumbnails = false;  // option 15
-  bool hotkeys = false;     // options 47 to 50
+  bool hotkeys = false;     // options 47 to 50 and 2003
   bool addedPages = false;  // a page added with AddPage reported a change
 };
 
@@ -66,7 +67,12 @@ class TfmOptions : public QDialog, public ILanguageWindow {
  public Q_SLOTS:
   void accept() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // Wide enough for every tab's title side by side, so that the tab strip never scrolls.
+  void FitTabs();
   QWidget* MakeGeneralPage();
   QWidget* MakeHotkeyPage();
   QWidget* MakeScreenPage();
@@ -90,7 +96,7 @@ class TfmOptions : public QDialog, public ILanguageWindow {
   QCheckBox* cbGroupView_ = nullptr;
   QComboBox* cbUpdateKind_ = nullptr;
   QLineEdit* edUpdateAddress_ = nullptr;
-  std::array<QKeySequenceEdit*, 4> hotkeys_ = {};
+  std::array<QKeySequenceEdit*, kHotkeyCount> hotkeys_ = {};
   QCheckBox* cbShowToolbar_ = nullptr;
   QCheckBox* cbPinToolbar_ = nullptr;
   QSpinBox* seSearchThreads_ = nullptr;
