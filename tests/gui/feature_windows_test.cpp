@@ -3,8 +3,10 @@
 // menu) offers exactly the modes that have their windows, and the open feature windows are
 // found again, closed by entry, minimised to the tray and closed when the console ends.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -206,6 +208,40 @@ class FeatureWindowsTest : public QObject {
     QVERIFY(viewOnly->isChecked() && !fullControl->isChecked());
     console.Window().close();
     QCOMPARE(console.console.core->Options().ReadInt(qrv::kOptActionButton), 1);
+  }
+
+  // The hint opens beside its row, clear of the main window's menu and toolbar, and closes
+  // once the pointer leaves the row without going into it; back on the row, it stays.
+  void TheHintClosesAfterThePointerLeavesTheRow() {
+    qrv::test::ShellFixture shell;
+    qrv::test::ServerPeer server({"--password", "pw", "--screen", "320x200"});
+    QVERIFY(server.Port() != 0);
+    LoggedOnConsole console(server.Port(), {"Desk"});
+    QVERIFY(console.ready);
+    const ConnectionPtr entry = console.entries.front();
+    QAbstractItemView* view = console.Window().CurrentView();
+    const QRect row =
+        view->visualRect(console.Window().Model().index(console.Window().Model().RowOf(*entry), 0));
+    const auto moveTo = [&](QPoint at) {
+      QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(view->viewport(), &move);
+    };
+
+    QPointer<qrv::gui::TfmHintWindow> hint = console.HintOver(entry);
+    QVERIFY(hint != nullptr);
+    const QRect menus(console.Window().mapToGlobal(QPoint(0, 0)),
+                      console.Window().CurrentView()->mapTo(&console.Window(), QPoint(0, 0)) -
+                          QPoint(0, 1) + QPoint(console.Window().width(), 0));
+    QVERIFY(!hint->geometry().contains(view->viewport()->mapToGlobal(row.center())));
+    QVERIFY(!hint->geometry().intersects(menus));
+
+    moveTo(QPoint(row.left() + 2, row.bottom() + 30));  // off the row, not into the hint
+    QVERIFY(hint->CloseTimer().isActive());
+    moveTo(row.center());  // back in time
+    QVERIFY(!hint->CloseTimer().isActive());
+    moveTo(QPoint(row.left() + 2, row.bottom() + 30));
+    QTRY_VERIFY(hint.isNull());
   }
 
   // One screen window per entry, found again by the mode commands; the windows of one entry

@@ -64,17 +64,29 @@ class HintWindowTest : public QObject {
  private Q_SLOTS:
   void Placement_data() {
     QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QRect>("keepClear");
     QTest::addColumn<QPoint>("expected");
-    // Screen 1000 x 800, window 300 x 200, gap 16.
-    QTest::newRow("left half, room above") << QPoint(100, 500) << QPoint(116, 284);
-    QTest::newRow("right half, room above") << QPoint(900, 500) << QPoint(584, 284);
-    QTest::newRow("left half, no room above") << QPoint(100, 50) << QPoint(116, 0);
-    QTest::newRow("right half, no room above") << QPoint(700, 100) << QPoint(384, 0);
+    // Screen 1000 x 800, window 300 x 200, gap 16: beside the pointer, centred on its row.
+    const QRect none;
+    QTest::newRow("left half") << QPoint(100, 500) << none << QPoint(116, 400);
+    QTest::newRow("right half") << QPoint(900, 500) << none << QPoint(584, 400);
+    QTest::newRow("near the top") << QPoint(100, 50) << none << QPoint(116, 0);
+    QTest::newRow("near the bottom") << QPoint(700, 780) << none << QPoint(384, 600);
+    // The main window's menu and toolbar (0,0 to 1000,120) stay clear where there is room.
+    const QRect menus(0, 0, 1000, 120);
+    QTest::newRow("below the menus") << QPoint(100, 150) << menus << QPoint(116, 120);
+    QTest::newRow("far from the menus") << QPoint(100, 500) << menus << QPoint(116, 400);
+    QTest::newRow("menus beside it")
+        << QPoint(100, 150) << QRect(600, 0, 400, 120) << QPoint(116, 50);
+    QTest::newRow("no room below the menus")
+        << QPoint(100, 150) << QRect(0, 0, 1000, 700) << QPoint(116, 600);
   }
   void Placement() {
     QFETCH(QPoint, pointer);
+    QFETCH(QRect, keepClear);
     QFETCH(QPoint, expected);
-    QCOMPARE(qrv::gui::HintPlacement(pointer, QRect(0, 0, 1000, 800), QSize(300, 200)), expected);
+    QCOMPARE(qrv::gui::HintPlacement(pointer, QRect(0, 0, 1000, 800), QSize(300, 200), keepClear),
+             expected);
   }
 
   void Snapping_data() {

@@ -1,8 +1,10 @@
 // Hint windows over the connection list.
 #include "gui/hint/hint_controller.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -37,10 +39,12 @@ HintController::~HintController() {
 void HintController::Attach(QAbstractItemView* view, RecordAt recordAt) {
   if (view == nullptr) return;
   view->viewport()->installEventFilter(this);
+  view->viewport()->setMouseTracking(true);  // moves without a button: leaving the row
   views_.push_back({view, std::move(recordAt)});
 }
 
-TfmHintWindow* HintController::ShowFor(const ConnectionPtr& record, QPoint pointer) {
+TfmHintWindow* HintController::ShowFor(const ConnectionPtr& record, QPoint pointer,
+                                       const QRect& keepClear) {
   if (!record || !record->LogedIn.load() || !options_.ReadBool(kOptUseHintWindow)) return nullptr;
   std::erase_if(windows_, [](const QPointer<TfmHintWindow>& w) { return w.isNull(); });
   TfmHintWindow* existing = nullptr;
@@ -57,7 +61,7 @@ TfmHintWindow* HintController::ShowFor(const ConnectionPtr& record, QPoint point
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   // The window has its first size from its creation.
-  window->move(HintPlacement(pointer, area, window->size()));
+  window->move(HintPlacement(pointer, area, window->size(), keepClear));
   windows_.emplace_back(window);
   return window;
 }
@@ -81,15 +85,47 @@ void HintController::CloseAll() {
   windows_.clear();
 }
 
+void HintController::PointerMoved(const Watched& watchedView, const QPoint* pos, QPoint globalPos) {
+  ConnectionPtr under;
+  if (pos != nullptr && watchedView.recordAt) {
+    const QModelIndex index = watchedView.view->indexAt(*pos);
+    if (index.isValid()) under = watchedView.recordAt(index);
+  }
+  for (const QPointer<TfmHintWindow>& window : windows_) {
+    if (!window || window->Sticked()) continue;
+    if (window->Connection() == under) {
+      window->CloseTimer().stop();
+    } else if (!window->frameGeometry().contains(globalPos) && !window->CloseTimer().isActive()) {
+      window->CloseTimer().start();
+    }
+  }
+}
+
 bool HintController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type != QEvent::ToolTip && type != QEvent::MouseMove && type != QEvent::Leave)
+    return QObject::eventFilter(watched, event);
   for (const Watched& watchedView : views_) {
     if (!watchedView.view || watched != watchedView.view->viewport()) continue;
+    if (type == QEvent::MouseMove) {
+      const auto* move = static_cast<QMouseEvent*>(event);
+      const QPoint pos = move->position().toPoint();
+      PointerMoved(watchedView, &pos, move->globalPosition().toPoint());
+      break;
+    }
+    if (type == QEvent::Leave) {
+      PointerMoved(watchedView, nullptr, QCursor::pos());
+      break;
+    }
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = watchedView.view->indexAt(help->pos());
-    if (index.isValid() && watchedView.recordAt &&
-        ShowFor(watchedView.recordAt(index), help->globalPos()) != nullptr)
-      return true;
+    if (!index.isValid() || !watchedView.recordAt) break;
+    // The main window's menu and toolbar: everything of it above the list.
+    const QWidget* main = watchedView.view->window();
+    const QPoint listTop = watchedView.view->viewport()->mapToGlobal(QPoint(0, 0));
+    const QRect frame = main->frameGeometry();
+    const QRect keepClear(frame.left(), frame.top(), frame.width(), listTop.y() - frame.top());
+    if (ShowFor(watchedView.recordAt(index), help->globalPos(), keepClear) != nullptr) return true;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 // Opens the thumbnail hint window over the rows of a list of entries: when the pointer
 // rests on a logged-on entry and option 29 is on, the hint window replaces the text tool
-// tip. Only one unpinned hint window is open at a time.
+// tip. Only one unpinned hint window is open at a time; it closes a second after the pointer
+// leaves the entry's row without going into the window.
 #pragma once
 
 #include <QAbstractItemView>
@@ -28,9 +29,10 @@ class HintController : public QObject {
   void Attach(QAbstractItemView* view, RecordAt recordAt);
 
   // Opens a hint window for the entry next to the pointer position (global coordinates),
-  // closing the other unpinned ones. Null when no hint window is wanted (option 29 off, the
+  // closing the other unpinned ones, and off keepClear (global; the main window's menu and
+  // toolbar) where the screen allows. Null when no hint window is wanted (option 29 off, the
   // entry not logged on): the caller shows the text hint instead.
-  TfmHintWindow* ShowFor(const ConnectionPtr& record, QPoint pointer);
+  TfmHintWindow* ShowFor(const ConnectionPtr& record, QPoint pointer, const QRect& keepClear = {});
 
   // A picture the server sent for the entry goes to every open hint window of it.
   void DeliverPicture(const ConnectionPtr& record, const QImage& picture);
@@ -53,6 +55,9 @@ class HintController : public QObject {
     RecordAt recordAt;
   };
   std::vector<Watched> views_;
+  // The pointer moved to pos of the view (global: globalPos), or left it (pos null): unpinned
+  // windows of entries other than the one under it start closing, the one under it stays.
+  void PointerMoved(const Watched& watched, const QPoint* pos, QPoint globalPos);
   std::vector<QPointer<TfmHintWindow>> windows_;
 };
 

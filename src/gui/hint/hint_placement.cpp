@@ -1,16 +1,21 @@
 // Placement of the thumbnail hint window.
 #include "gui/hint/hint_placement.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qrv::gui {
 
-QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window) {
+QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window, const QRect& keepClear) {
   const bool leftHalf = pointer.x() < screen.left() + screen.width() / 2;
-  const int x =
-      leftHalf ? pointer.x() + kHintPointerGap : pointer.x() - kHintPointerGap - window.width();
-  int y = pointer.y() - kHintPointerGap - window.height();
-  if (y < screen.top()) y = screen.top();
+  int x = leftHalf ? pointer.x() + kHintPointerGap : pointer.x() - kHintPointerGap - window.width();
+  x = std::max(screen.left(), std::min(x, screen.right() + 1 - window.width()));
+  int top = screen.top();
+  const int bottom = std::max(top, screen.bottom() + 1 - window.height());
+  const bool besideClear =
+      keepClear.isValid() && x < keepClear.right() + 1 && x + window.width() > keepClear.left();
+  if (besideClear) top = std::min(std::max(top, keepClear.bottom() + 1), bottom);
+  const int y = std::max(top, std::min(pointer.y() - window.height() / 2, bottom));
   return {x, y};
 }
 

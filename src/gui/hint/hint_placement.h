@@ -12,10 +12,13 @@ namespace qrv::gui {
 // (which would count as entering it).
 inline constexpr int kHintPointerGap = 16;
 
-// The window's top-left corner: right of the pointer when it is in the left half of the
-// screen, left of it in the right half; above the pointer, or at the top of the screen when
-// there is no room above. screen is the available area of the pointer's screen.
-QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window);
+// The window's top-left corner: beside the pointer (right of it when it is in the left half of
+// the screen, left of it in the right half), so that the row under the pointer stays in
+// sight, and vertically centred on it; kept on the screen (its available area) and, where
+// the screen leaves room, below keepClear (the main window's menu and toolbar) when it would
+// overlap it.
+QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window,
+                     const QRect& keepClear = {});
 
 // A dragged window closer than this to an edge of the screen sticks to it.
 inline constexpr int kHintSnapDistance = 12;
