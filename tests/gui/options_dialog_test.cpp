@@ -151,8 +151,7 @@ class OptionsDialogTest : public QObject {
   void EveryTabShowsWhole() {
     qrv::test::ShellFixture shell;
     TfmOptions dialog(*shell.guiLanguage, *shell.options);
-    dialog.AddPage(new qrv::gui::CallbackOptionsPage(*shell.guiLanguage, *shell.options),
-                   QStringLiteral("Callback"));
+    dialog.AddPage(new qrv::gui::CallbackOptionsPage(*shell.guiLanguage, *shell.options));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTabBar* bar = dialog.Pages()->tabBar();
@@ -167,7 +166,7 @@ class OptionsDialogTest : public QObject {
     qrv::test::ShellFixture shell;
     TfmOptions dialog(*shell.guiLanguage, *shell.options);
     auto* page = new CountingPage;
-    dialog.AddPage(page, QStringLiteral("Callback"));
+    dialog.AddPage(page);
     QCOMPARE(page->loads, 1);
     page->valid = false;
     dialog.show();

@@ -196,7 +196,7 @@ void ConsoleStartup::StartCallbackListener() {
   shell->addOptionsPages = [this, callback](TfmOptions& dialog) {
     auto* page = new CallbackOptionsPage(*guiLanguage_, core_->Options(), &dialog);
     page->filterStored = [callback] { callback->ApplyStoredFilter(); };
-    dialog.AddPage(page, QStringLiteral("Callback"));
+    dialog.AddPage(page);
   };
   shell->optionsApplied = [callback](const OptionsChanges& changes) {
     if (changes.addedPages) callback->Restart();

@@ -12,8 +12,7 @@ namespace qrv::gui {
 
 TfmLanguage::TfmLanguage(GuiLanguage& language, QWidget* parent)
     : QDialog(parent), language_(language) {
-  setObjectName(QStringLiteral("fmLanguage"));
-  setWindowTitle(QStringLiteral("Language"));
+  setObjectName(QStringLiteral("fmLanguage"));  // the title is the language section's
   auto* layout = new QVBoxLayout(this);
   auto* prompt = new QLabel(QStringLiteral("Choose the language of the console:"), this);
   prompt->setObjectName(QStringLiteral("lbPrompt"));

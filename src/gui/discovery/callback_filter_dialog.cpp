@@ -42,8 +42,8 @@ std::string CommaText(const QStringList& entries) {
 TfmCallbackPermissions::TfmCallbackPermissions(GuiLanguage& language, OptionsStore& options,
                                                bool whiteList, QWidget* parent)
     : QDialog(parent), language_(language), options_(options) {
+  // The title and the controls' texts come from the language section.
   setObjectName(QStringLiteral("fmCallbackPermissions"));
-  setWindowTitle(QStringLiteral("Callback filter"));
   editEntry = [this](const QString& entry) -> std::optional<QString> {
     TfmCallbackIPRange range(language_, entry, this);
     if (range.exec() != QDialog::Accepted) return std::nullopt;
@@ -52,19 +52,19 @@ TfmCallbackPermissions::TfmCallbackPermissions(GuiLanguage& language, OptionsSto
   auto* layout = new QVBoxLayout(this);
   auto* tools = new QToolBar(this);
   tools->setObjectName(QStringLiteral("tbEntries"));
-  QAction* add = tools->addAction(QStringLiteral("Add"));
+  QAction* add = tools->addAction(QString());
   add->setObjectName(QStringLiteral("actAdd"));
-  QAction* edit = tools->addAction(QStringLiteral("Edit"));
+  QAction* edit = tools->addAction(QString());
   edit->setObjectName(QStringLiteral("actEdit"));
-  QAction* remove = tools->addAction(QStringLiteral("Delete"));
+  QAction* remove = tools->addAction(QString());
   remove->setObjectName(QStringLiteral("actDelete"));
   layout->addWidget(tools);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("pcLists"));
   black_ = MakeList(options_, kOptCallbackBlackList, QStringLiteral("lbBlackList"), tabs_);
   white_ = MakeList(options_, kOptCallbackWhiteList, QStringLiteral("lbWhiteList"), tabs_);
-  tabs_->addTab(black_, QStringLiteral("Black list"));
-  tabs_->addTab(white_, QStringLiteral("White list"));
+  tabs_->addTab(black_, QString());
+  tabs_->addTab(white_, QString());
   tabs_->setCurrentIndex(whiteList ? 1 : 0);
   layout->addWidget(tabs_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -11,14 +11,14 @@ namespace qrv::gui {
 TfmCallbackNotify::TfmCallbackNotify(GuiLanguage& language, CallbackRequestQueue& queue,
                                      std::shared_ptr<CallbackRequest> request, QWidget* parent)
     : QDialog(parent, Qt::Tool), language_(language), queue_(queue), request_(std::move(request)) {
+  // The title and the controls' texts come from the language section.
   setObjectName(QStringLiteral("fmCallbackNotify"));
-  setWindowTitle(QStringLiteral("Request for incoming callback connection"));
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   address_ = new QLabel(this);
   address_->setObjectName(QStringLiteral("lbIP"));
   layout->addWidget(address_);
-  auto* messageLabel = new QLabel(QStringLiteral("Message:"), this);
+  auto* messageLabel = new QLabel(this);
   messageLabel->setObjectName(QStringLiteral("lbMessage"));
   layout->addWidget(messageLabel);
   message_ = new QPlainTextEdit(this);
@@ -27,7 +27,7 @@ TfmCallbackNotify::TfmCallbackNotify(GuiLanguage& language, CallbackRequestQueue
   for (const std::string& line : request_->Announcement().lines)
     message_->appendPlainText(QString::fromStdString(line));
   layout->addWidget(message_);
-  createNew_ = new QCheckBox(QStringLiteral("Create new connection item"), this);
+  createNew_ = new QCheckBox(this);
   createNew_->setObjectName(QStringLiteral("cbCreateNew"));
   // Without a matching entry there is nothing else to bind the server to.
   if (!request_->EntryMatched()) {
@@ -37,10 +37,10 @@ TfmCallbackNotify::TfmCallbackNotify(GuiLanguage& language, CallbackRequestQueue
   layout->addWidget(createNew_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  accept_ = new QPushButton(QStringLiteral("Accept"), this);
+  accept_ = new QPushButton(this);
   accept_->setObjectName(QStringLiteral("btnAccept"));
   accept_->setDefault(true);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel_ = new QPushButton(this);
   cancel_->setObjectName(QStringLiteral("btnCancel"));
   buttons->addWidget(accept_);
   buttons->addWidget(cancel_);

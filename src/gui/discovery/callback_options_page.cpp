@@ -2,6 +2,7 @@
 #include "gui/discovery/callback_options_page.h"
 
 #include <QFormLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/addressbook/option_table.h"
@@ -16,31 +17,34 @@ namespace qrv::gui {
 CallbackOptionsPage::CallbackOptionsPage(GuiLanguage& language, OptionsStore& options,
                                          QWidget* parent)
     : OptionsPage(parent), language_(language), options_(options) {
+  // The texts come from the options dialog's language section once the page is added there.
   setObjectName(QStringLiteral("tsCallback"));
   editFilter = [this](bool whiteList) {
     TfmCallbackPermissions dialog(language_, options_, whiteList, this);
     return dialog.exec() == QDialog::Accepted;
   };
   auto* layout = new QVBoxLayout(this);
-  allow_ = new QCheckBox(QStringLiteral("Allow callback"), this);
+  allow_ = new QCheckBox(this);
   allow_->setObjectName(QStringLiteral("cbUseCallback"));
   layout->addWidget(allow_);
   port_ = new QSpinBox(this);
   port_->setObjectName(QStringLiteral("edCallbackPort"));
   port_->setRange(1, 65535);
+  auto* portLabel = new QLabel(this);
+  portLabel->setObjectName(QStringLiteral("lbCallbackPort"));
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Port:"), port_);
+  form->addRow(portLabel, port_);
   layout->addLayout(form);
-  allowEveryone_ = new QRadioButton(QStringLiteral("Allow everyone, except…"), this);
+  allowEveryone_ = new QRadioButton(this);
   allowEveryone_->setObjectName(QStringLiteral("rbAllowEveryone"));
-  denyEveryone_ = new QRadioButton(QStringLiteral("Deny everyone, except…"), this);
+  denyEveryone_ = new QRadioButton(this);
   denyEveryone_->setObjectName(QStringLiteral("rbDenyEveryone"));
   layout->addWidget(allowEveryone_);
   layout->addWidget(denyEveryone_);
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("lbFilter"));
   layout->addWidget(list_);
-  edit_ = new QPushButton(QStringLiteral("Edit"), this);
+  edit_ = new QPushButton(this);
   edit_->setObjectName(QStringLiteral("btnEditFilter"));
   layout->addWidget(edit_);
   connect(allowEveryone_, &QRadioButton::toggled, this, &CallbackOptionsPage::ShowList);

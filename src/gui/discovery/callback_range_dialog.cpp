@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHostAddress>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -16,14 +17,14 @@ namespace qrv::gui {
 
 TfmCallbackIPRange::TfmCallbackIPRange(GuiLanguage& language, const QString& entry, QWidget* parent)
     : QDialog(parent), language_(language) {
+  // The title and the controls' texts come from the language section.
   setObjectName(QStringLiteral("fmCallbackIPRange"));
-  setWindowTitle(QStringLiteral("Select range or IP"));
   auto* layout = new QVBoxLayout(this);
-  single_ = new QRadioButton(QStringLiteral("Single IP"), this);
+  single_ = new QRadioButton(this);
   single_->setObjectName(QStringLiteral("rbSingleIP"));
   address_ = new QLineEdit(this);
   address_->setObjectName(QStringLiteral("edIP"));
-  range_ = new QRadioButton(QStringLiteral("IP range"), this);
+  range_ = new QRadioButton(this);
   range_->setObjectName(QStringLiteral("rbIPRange"));
   begin_ = new QLineEdit(this);
   begin_->setObjectName(QStringLiteral("edRangeBegin"));
@@ -41,9 +42,13 @@ TfmCallbackIPRange::TfmCallbackIPRange(GuiLanguage& language, const QString& ent
   layout->addWidget(single_);
   layout->addWidget(address_);
   layout->addWidget(range_);
+  auto* beginLabel = new QLabel(this);
+  beginLabel->setObjectName(QStringLiteral("lbRangeBegin"));
+  auto* endLabel = new QLabel(this);
+  endLabel->setObjectName(QStringLiteral("lbRangeEnd"));
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Range begin:"), begin_);
-  form->addRow(QStringLiteral("Range end:"), end_);
+  form->addRow(beginLabel, begin_);
+  form->addRow(endLabel, end_);
   layout->addLayout(form);
   layout->addWidget(ownAddresses_);
   layout->addWidget(fill);

@@ -26,26 +26,26 @@ constexpr int kImageDelayMs = 500;       // first picture request after showing
 constexpr int kCloseDelayMs = 1000;      // pointer gone: close after this
 constexpr int kClickCloseDelayMs = 200;  // right-button press: close after this
 
-// The mode buttons of the actions panel: mode, object name, text.
+// The mode buttons of the actions panel, by object name; their texts are the language
+// section's.
 struct ActionButtonInfo {
   Mode mode;
   const char* name;
-  const char* text;
 };
 constexpr ActionButtonInfo kActionButtons[] = {
-    {Mode::kFullControl, "sbFullControl", "Full control"},
-    {Mode::kViewOnly, "sbViewOnly", "View only"},
-    {Mode::kFileTransfer, "sbFileTransfer", "File transfer"},
-    {Mode::kTelnet, "sbTelnet", "Telnet"},
-    {Mode::kTaskManager, "sbTaskManager", "Task manager"},
-    {Mode::kInventory, "sbInventory", "Device inventory"},
-    {Mode::kShutdown, "sbShutdown", "Shutdown"},
-    {Mode::kRemoteExecute, "sbRemoteExecute", "Remote execute"},
-    {Mode::kVideoOverlay, "sbOverlay", "Video overlay capture"},
-    {Mode::kRemoteDesktop, "sbRemoteDesktop", "Remote desktop"},
-    {Mode::kChat, "sbChat", "Chat"},
-    {Mode::kRecorderArchive, "sbArchive", "Recorder archive"},
-    {Mode::kSendMessage, "sbSendMessage", "Send message"},
+    {Mode::kFullControl, "sbFullControl"},
+    {Mode::kViewOnly, "sbViewOnly"},
+    {Mode::kFileTransfer, "sbFileTransfer"},
+    {Mode::kTelnet, "sbTelnet"},
+    {Mode::kTaskManager, "sbTaskManager"},
+    {Mode::kInventory, "sbInventory"},
+    {Mode::kShutdown, "sbShutdown"},
+    {Mode::kRemoteExecute, "sbRemoteExecute"},
+    {Mode::kVideoOverlay, "sbOverlay"},
+    {Mode::kRemoteDesktop, "sbRemoteDesktop"},
+    {Mode::kChat, "sbChat"},
+    {Mode::kRecorderArchive, "sbArchive"},
+    {Mode::kSendMessage, "sbSendMessage"},
 };
 }  // namespace
 
@@ -102,7 +102,6 @@ void TfmHintWindow::CreateControls() {
   sbStick_ = new QToolButton(this);
   sbStick_->setObjectName(QStringLiteral("sbStick"));
   sbStick_->setCheckable(true);
-  sbStick_->setText(QStringLiteral("Pin"));
   connect(sbStick_, &QToolButton::toggled, this, &TfmHintWindow::SetSticked);
   sbClose_ = new QToolButton(this);
   sbClose_->setObjectName(QStringLiteral("sbClose"));
@@ -123,7 +122,6 @@ void TfmHintWindow::CreateControls() {
 
   lbRefresh_ = new QLabel(this);
   lbRefresh_->setObjectName(QStringLiteral("lbRefresh"));
-  lbRefresh_->setText(QStringLiteral("<a href=\"refresh\">Refresh</a>"));
   connect(lbRefresh_, &QLabel::linkActivated, this, &TfmHintWindow::RequestPicture);
   layout->addWidget(lbRefresh_);
 
@@ -137,7 +135,6 @@ void TfmHintWindow::CreateControls() {
 
   cpActionsHeader_ = new QToolButton(cpgActions_);
   cpActionsHeader_->setObjectName(QStringLiteral("cpActionsHeader"));
-  cpActionsHeader_->setText(QStringLiteral("Actions"));
   cpActionsHeader_->setCheckable(true);
   cpActionsHeader_->setChecked(true);
   cpActionsHeader_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -154,7 +151,6 @@ void TfmHintWindow::CreateControls() {
   for (const ActionButtonInfo& info : kActionButtons) {
     auto* button = new QToolButton(cpActions_);
     button->setObjectName(QString::fromLatin1(info.name));
-    button->setText(QString::fromLatin1(info.text));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const Mode mode = info.mode;
     connect(button, &QToolButton::clicked, this, [this, mode] { StartMode(mode); });
@@ -163,7 +159,7 @@ void TfmHintWindow::CreateControls() {
     ++index;
   }
   auto* refreshRow = new QHBoxLayout;
-  auto* lbPeriod = new QLabel(QStringLiteral("Refresh every (seconds):"), cpActions_);
+  auto* lbPeriod = new QLabel(cpActions_);
   lbPeriod->setObjectName(QStringLiteral("lbRefreshPeriod"));
   seRefresh_ = new QSpinBox(cpActions_);
   seRefresh_->setObjectName(QStringLiteral("seRefresh"));
@@ -189,6 +185,8 @@ void TfmHintWindow::TakeExpandedSizes() {
 
 void TfmHintWindow::AcceptLanguage() {
   language_.Apply(this);
+  lbRefresh_->setText(QStringLiteral("<a href=\"refresh\">%1</a>")
+                          .arg(language_.Text("fm_hint_refresh").toHtmlEscaped()));
   // Modes whose windows the console does not have yet cannot be started from here either.
   const QString notAvailable = language_.Text("main_mode_not_available");
   for (const auto& [mode, button] : actionButtons_) {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -23,9 +24,11 @@ namespace {
 constexpr int kMaxSearchThreads = 256;
 // Seconds before the hint window shows; a minute is already far longer than a hover.
 constexpr int kMaxHintDelay = 60;
+// The values of option 35: never, daily, weekly, monthly.
+constexpr int kUpdateKindCount = 4;
 
-QCheckBox* NewCheck(QWidget* parent, const char* name, const char* text) {
-  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+QCheckBox* NewCheck(QWidget* parent, const char* name) {
+  auto* box = new QCheckBox(parent);
   box->setObjectName(QString::fromLatin1(name));
   return box;
 }
@@ -37,8 +40,8 @@ QSpinBox* NewSpin(QWidget* parent, const char* name, int minimum, int maximum) {
   return spin;
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
+QLabel* NewLabel(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
   return label;
 }
@@ -47,18 +50,20 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
 
 TfmOptions::TfmOptions(GuiLanguage& language, OptionsStore& options, QWidget* parent)
     : QDialog(parent), language_(language), options_(options) {
+  // The title, the tabs' titles and the controls' texts come from the language section.
   setObjectName(QStringLiteral("TfmOptions"));
-  setWindowTitle(QStringLiteral("Options"));
   pages_ = new QTabWidget(this);
   pages_->setObjectName(QStringLiteral("pcOptions"));
-  pages_->addTab(MakeGeneralPage(), QStringLiteral("General"));
-  pages_->addTab(MakeScreenPage(), QStringLiteral("Remote screen"));
+  pages_->addTab(MakeGeneralPage(), QString());
+  pages_->addTab(MakeScreenPage(), QString());
   hotkeyPage_ = MakeHotkeyPage();
-  pages_->addTab(hotkeyPage_, QStringLiteral("Hot keys"));
-  pages_->addTab(MakeSearchPage(), QStringLiteral("Search"));
+  pages_->addTab(hotkeyPage_, QString());
+  pages_->addTab(MakeSearchPage(), QString());
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("bbButtons"));
+  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &TfmOptions::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TfmOptions::reject);
   auto* layout = new QVBoxLayout(this);
@@ -74,36 +79,35 @@ QWidget* TfmOptions::MakeGeneralPage() {
   page->setObjectName(QStringLiteral("tsGeneral"));
   auto* form = new QFormLayout(page);
 
-  cbRefreshThumbnails_ =
-      NewCheck(page, "cbRefreshThumbnails", "Refresh thumbnails every (seconds):");
+  cbRefreshThumbnails_ = NewCheck(page, "cbRefreshThumbnails");
   seThumbnailInterval_ =
       NewSpin(page, "seThumbnailInterval", kMinThumbnailInterval, kMaxThumbnailInterval);
   connect(cbRefreshThumbnails_, &QCheckBox::toggled, seThumbnailInterval_, &QWidget::setEnabled);
   form->addRow(cbRefreshThumbnails_, seThumbnailInterval_);
 
-  cbUseHintWindow_ =
-      NewCheck(page, "cbUseHintWindow", "Show a live thumbnail over logged-on computers");
+  cbUseHintWindow_ = NewCheck(page, "cbUseHintWindow");
   form->addRow(cbUseHintWindow_);
   seHintDelay_ = NewSpin(page, "seHintDelay", 0, kMaxHintDelay);
-  form->addRow(NewLabel(page, "lbHintDelay", "Show it after (seconds):"), seHintDelay_);
+  form->addRow(NewLabel(page, "lbHintDelay"), seHintDelay_);
 
-  cbUseTray_ = NewCheck(page, "cbUseTray", "Show an icon in the notification area");
+  cbUseTray_ = NewCheck(page, "cbUseTray");
   form->addRow(cbUseTray_);
-  cbTrayMenuInvert_ =
-      NewCheck(page, "cbTrayMenuInvert", "List the newest windows first in its menu");
+  cbTrayMenuInvert_ = NewCheck(page, "cbTrayMenuInvert");
   form->addRow(cbTrayMenuInvert_);
-  cbGroupView_ = NewCheck(page, "cbGroupView", "Show the connection list in groups");
+  cbGroupView_ = NewCheck(page, "cbGroupView");
   form->addRow(cbGroupView_);
 
   cbUpdateKind_ = new QComboBox(page);
   cbUpdateKind_->setObjectName(QStringLiteral("cbUpdateKind"));
-  cbUpdateKind_->addItems({QStringLiteral("Never"), QStringLiteral("Daily"),
-                           QStringLiteral("Weekly"), QStringLiteral("Monthly")});
-  form->addRow(NewLabel(page, "lbUpdateKind", "Check for updates:"), cbUpdateKind_);
+  // One item per value of option 35 (never, daily, weekly, monthly); their texts are the
+  // section's cbUpdateKind.items.
+  for (int kind = 0; kind < kUpdateKindCount; ++kind)
+    cbUpdateKind_->addItem(QString());
+  form->addRow(NewLabel(page, "lbUpdateKind"), cbUpdateKind_);
   edUpdateAddress_ = new QLineEdit(page);
   edUpdateAddress_->setObjectName(QStringLiteral("edUpdateAddress"));
   edUpdateAddress_->setPlaceholderText(QStringLiteral("https://"));
-  form->addRow(NewLabel(page, "lbUpdateAddress", "Version file address:"), edUpdateAddress_);
+  form->addRow(NewLabel(page, "lbUpdateAddress"), edUpdateAddress_);
   return page;
 }
 
@@ -111,8 +115,8 @@ QWidget* TfmOptions::MakeScreenPage() {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("tsScreen"));
   auto* layout = new QVBoxLayout(page);
-  cbShowToolbar_ = NewCheck(page, "cbShowToolbar", "Show the toolbar of the remote screen");
-  cbPinToolbar_ = NewCheck(page, "cbPinToolbar", "Pin the toolbar");
+  cbShowToolbar_ = NewCheck(page, "cbShowToolbar");
+  cbPinToolbar_ = NewCheck(page, "cbPinToolbar");
   layout->addWidget(cbShowToolbar_);
   layout->addWidget(cbPinToolbar_);
   layout->addStretch();
@@ -123,16 +127,13 @@ QWidget* TfmOptions::MakeHotkeyPage() {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("tsHotkeys"));
   auto* form = new QFormLayout(page);
-  static constexpr const char* kNames[kHotkeyCount][2] = {
-      {"hkSendCAD", "Send Ctrl+Alt+Del:"},          {"hkChangeMode", "Switch the screen mode:"},
-      {"hkShowOptions", "Show the options panel:"}, {"hkPause", "Pause:"},
-      {"hkWindowMenu", "Open the window menu:"},
-  };
+  // Each edit "hkX" has its label "lbX".
+  static constexpr const char* kNames[kHotkeyCount] = {"hkSendCAD", "hkChangeMode", "hkShowOptions",
+                                                       "hkPause", "hkWindowMenu"};
   for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
     hotkeys_[i] = new QKeySequenceEdit(page);
-    hotkeys_[i]->setObjectName(QString::fromLatin1(kNames[i][0]));
-    form->addRow(NewLabel(page, (std::string("lb") + (kNames[i][0] + 2)).c_str(), kNames[i][1]),
-                 hotkeys_[i]);
+    hotkeys_[i]->setObjectName(QString::fromLatin1(kNames[i]));
+    form->addRow(NewLabel(page, (std::string("lb") + (kNames[i] + 2)).c_str()), hotkeys_[i]);
   }
   return page;
 }
@@ -142,16 +143,16 @@ QWidget* TfmOptions::MakeSearchPage() {
   page->setObjectName(QStringLiteral("tsSearch"));
   auto* form = new QFormLayout(page);
   seSearchThreads_ = NewSpin(page, "seSearchThreads", 1, kMaxSearchThreads);
-  form->addRow(NewLabel(page, "lbSearchThreads", "Servers searched at once:"), seSearchThreads_);
+  form->addRow(NewLabel(page, "lbSearchThreads"), seSearchThreads_);
   return page;
 }
 
-void TfmOptions::AddPage(OptionsPage* page, const QString& title) {
+void TfmOptions::AddPage(OptionsPage* page) {
   page->setParent(this);
   page->Load(options_);
-  pages_->addTab(page, title);
+  pages_->addTab(page, QString());
   addedPages_.push_back(page);
-  FitTabs();
+  AcceptLanguage();
 }
 
 void TfmOptions::AcceptLanguage() {
@@ -185,7 +186,7 @@ void TfmOptions::Load() {
   cbUseTray_->setChecked(o.ReadBool(kOptUseTray));
   cbTrayMenuInvert_->setChecked(o.ReadBool(kOptTrayMenuInvert));
   cbGroupView_->setChecked(o.ReadBool(kOptGroupView));
-  cbUpdateKind_->setCurrentIndex(std::clamp(o.ReadInt(kOptUpdateKind), 0, 3));
+  cbUpdateKind_->setCurrentIndex(std::clamp(o.ReadInt(kOptUpdateKind), 0, kUpdateKindCount - 1));
   edUpdateAddress_->setText(QString::fromStdString(o.ReadText(kOptUpdateAddress)));
   for (std::size_t i = 0; i < hotkeys_.size(); ++i) {
     hotkeys_[i]->setKeySequence(QKeySequence::fromString(

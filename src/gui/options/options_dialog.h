@@ -44,8 +44,9 @@ class TfmOptions : public QDialog, public ILanguageWindow {
   TfmOptions(GuiLanguage& language, OptionsStore& options, QWidget* parent = nullptr);
 
   // Adds a page after the built-in ones (the callback listener's page); the dialog owns it.
-  // Its values are loaded now.
-  void AddPage(OptionsPage* page, const QString& title);
+  // Its values are loaded now. The tab's title and the page's texts come from the dialog's
+  // language section, by the page's object name ("tsCallback.tabText").
+  void AddPage(OptionsPage* page);
 
   void AcceptLanguage() override;
 

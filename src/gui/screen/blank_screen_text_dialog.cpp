@@ -21,8 +21,7 @@ std::vector<std::string> SaveBlankScreenText(std::vector<std::string> list,
 
 TfmBlackScreenText::TfmBlackScreenText(const std::vector<std::string>& list, QWidget* owner)
     : QDialog(owner, Qt::Tool), list_(list) {
-  setObjectName(QStringLiteral("fmBlackScreenText"));
-  setWindowTitle(QStringLiteral("Blank screen text"));
+  setObjectName(QStringLiteral("fmBlackScreenText"));  // the title is the language section's
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(QStringLiteral("Text shown on the blanked screen:"), this);

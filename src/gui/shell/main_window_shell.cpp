@@ -21,25 +21,25 @@
 namespace qrv::gui {
 namespace {
 
-// The shortcut menu's items: the modes a command line can start.
+// The shortcut menu's items: the modes a command line can start, by object name. Their texts
+// are the main window's language section's.
 struct ShortcutItem {
   Mode mode;
   const char* name;
-  const char* text;
 };
 constexpr ShortcutItem kShortcutItems[] = {
-    {Mode::kFullControl, "miShortcutFullControl", "Full control"},
-    {Mode::kViewOnly, "miShortcutViewOnly", "View only"},
-    {Mode::kFileTransfer, "miShortcutFileTransfer", "File transfer"},
-    {Mode::kShutdown, "miShortcutShutdown", "Shutdown"},
-    {Mode::kTaskManager, "miShortcutTaskManager", "Task manager"},
-    {Mode::kRemoteExecute, "miShortcutRemoteExecute", "Remote execute"},
-    {Mode::kTelnet, "miShortcutTelnet", "Telnet"},
-    {Mode::kInventory, "miShortcutInventory", "Device inventory"},
-    {Mode::kRemoteDesktop, "miShortcutRemoteDesktop", "Remote Desktop"},
-    {Mode::kChat, "miShortcutChat", "Chat"},
-    {Mode::kRecorderArchive, "miShortcutArchive", "Screen recorder archive"},
-    {Mode::kSendMessage, "miShortcutSendMessage", "Send message"},
+    {Mode::kFullControl, "miShortcutFullControl"},
+    {Mode::kViewOnly, "miShortcutViewOnly"},
+    {Mode::kFileTransfer, "miShortcutFileTransfer"},
+    {Mode::kShutdown, "miShortcutShutdown"},
+    {Mode::kTaskManager, "miShortcutTaskManager"},
+    {Mode::kRemoteExecute, "miShortcutRemoteExecute"},
+    {Mode::kTelnet, "miShortcutTelnet"},
+    {Mode::kInventory, "miShortcutInventory"},
+    {Mode::kRemoteDesktop, "miShortcutRemoteDesktop"},
+    {Mode::kChat, "miShortcutChat"},
+    {Mode::kRecorderArchive, "miShortcutArchive"},
+    {Mode::kSendMessage, "miShortcutSendMessage"},
 };
 
 }  // namespace
@@ -106,7 +106,7 @@ void MainWindowShell::CreateCommands() {
     QMenu* shortcuts = connection->addMenu(QStringLiteral("Create &shortcut on desktop"));
     shortcuts->setObjectName(QStringLiteral("miCreateShortcut"));
     for (const ShortcutItem& item : kShortcutItems) {
-      QAction* action = shortcuts->addAction(QString::fromLatin1(item.text));
+      QAction* action = shortcuts->addAction(QString());
       action->setObjectName(QString::fromLatin1(item.name));
       connect(action, &QAction::triggered, this, [this, action, mode = item.mode] {
         CreateShortcuts(mode, action->text().remove(QLatin1Char('&')));
