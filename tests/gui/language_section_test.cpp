@@ -1,5 +1,6 @@
 // Applying a language file's section to a window: nested paths, controls that do not exist,
-// values that cannot be set, pictures, and switching languages with open windows.
+// values that cannot be set, pictures, switching languages with open windows, and the
+// console's own windows showing the shipped English and German texts.
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
@@ -14,12 +15,24 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <memory>
 
+#include "core/addressbook/connection.h"
+#include "core/discovery/callback_requests.h"
 #include "core/lang/ini_document.h"
 #include "core/lang/language.h"
+#include "gui/app/language_dialog.h"
+#include "gui/discovery/callback_filter_dialog.h"
+#include "gui/discovery/callback_notify_window.h"
+#include "gui/discovery/callback_options_page.h"
+#include "gui/discovery/callback_range_dialog.h"
+#include "gui/hint/hint_window.h"
 #include "gui/lang/gui_language.h"
 #include "gui/lang/language_window.h"
 #include "gui/lang/section_applier.h"
+#include "gui/options/options_dialog.h"
+#include "gui/screen/blank_screen_text_dialog.h"
+#include "shell_fixture.h"
 
 namespace qrv::gui {
 
@@ -110,6 +123,68 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(bytes);
+}
+
+// One of the console's windows by its section name, made as the console makes it, with the
+// fixture's language current.
+std::unique_ptr<QWidget> MakeConsoleWindow(const QString& section, test::ShellFixture& shell,
+                                           CallbackRequestQueue& queue) {
+  GuiLanguage& language = *shell.guiLanguage;
+  if (section == QStringLiteral("TfmOptions")) {
+    auto dialog = std::make_unique<TfmOptions>(language, *shell.options);
+    dialog->AddPage(new CallbackOptionsPage(language, *shell.options));
+    return dialog;
+  }
+  if (section == QStringLiteral("TfmCallbackNotify")) {
+    auto request = std::make_shared<CallbackRequest>(
+        CallbackAnnouncement{"127.0.0.7", "{S}", {"Server one"}}, true);
+    queue.Add(request);
+    return std::make_unique<TfmCallbackNotify>(language, queue, request);
+  }
+  if (section == QStringLiteral("TfmCallbackPermissions"))
+    return std::make_unique<TfmCallbackPermissions>(language, *shell.options, false);
+  if (section == QStringLiteral("TfmCallbackIPRange"))
+    return std::make_unique<TfmCallbackIPRange>(language, QString());
+  if (section == QStringLiteral("TfmHintWindow")) {
+    ConnectionPtr record = TQRVConnection::Create(nullptr);
+    record->Edit([](ConnectionSettings& settings) {
+      settings.Caption = "Desk";
+      settings.PeerHost = "127.0.0.1";
+    });
+    auto hint = std::make_unique<TfmHintWindow>(language, *shell.options, record, HintServices());
+    hint->ShowTimer().stop();  // it stays a hidden window, not one that closes itself
+    return hint;
+  }
+  if (section == QStringLiteral("TfmLanguage")) return std::make_unique<TfmLanguage>(language);
+  if (section == QStringLiteral("TfmBlackScreenText")) {
+    // Its owner, the remote screen window, applies the section.
+    auto dialog = std::make_unique<TfmBlackScreenText>(std::vector<std::string>(), nullptr);
+    language.Apply(dialog.get());
+    return dialog;
+  }
+  return nullptr;
+}
+
+// What the window shows for a property of the object named (the window itself when the name
+// is empty): a tab's title for "tabText", a combo box's items one a line for "items".
+QString ShownText(QWidget* window, const QString& name, const QString& property) {
+  QObject* object = name.isEmpty() ? window : window->findChild<QObject*>(name);
+  if (object == nullptr) return QStringLiteral("<no object ") + name + QLatin1Char('>');
+  if (property == QStringLiteral("tabText")) {
+    auto* page = qobject_cast<QWidget*>(object);
+    for (QObject* up = object->parent(); up != nullptr; up = up->parent()) {
+      if (auto* tabs = qobject_cast<QTabWidget*>(up)) return tabs->tabText(tabs->indexOf(page));
+    }
+    return QStringLiteral("<not a tab>");
+  }
+  if (property == QStringLiteral("items")) {
+    auto* combo = qobject_cast<QComboBox*>(object);
+    QStringList items;
+    for (int i = 0; combo != nullptr && i < combo->count(); ++i)
+      items << combo->itemText(i);
+    return items.join(QLatin1Char('\n'));
+  }
+  return object->property(property.toLatin1().constData()).toString();
 }
 
 }  // namespace
@@ -337,6 +412,83 @@ class LanguageSectionTest : public QObject {
     QCOMPARE(accepting.accepted, 2);
     QCOMPARE(language.CurrentName(), std::string("Two"));
     QVERIFY(reported.isEmpty());
+  }
+
+  // The console's windows take their texts from the shipped files: in English as before, in
+  // German once the language is switched with the window open and when the window is made
+  // while German is current, and in English again after switching back.
+  void ConsoleWindowsShowTheShippedTexts_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("german");
+    const auto row = [](const char* tag, const char* section, const char* name,
+                        const char* property, const char* english, const char* german) {
+      QTest::newRow(tag) << QString::fromLatin1(section) << QString::fromLatin1(name)
+                         << QString::fromLatin1(property) << QString::fromUtf8(english)
+                         << QString::fromUtf8(german);
+    };
+    row("options title", "TfmOptions", "", "windowTitle", "Options", "Optionen");
+    row("options general tab", "TfmOptions", "tsGeneral", "tabText", "General", "Allgemein");
+    row("options screen tab", "TfmOptions", "tsScreen", "tabText", "Remote screen",
+        "Fernbildschirm");
+    row("options hot keys tab", "TfmOptions", "tsHotkeys", "tabText", "Hot keys",
+        "Tastenkombinationen");
+    row("options search tab", "TfmOptions", "tsSearch", "tabText", "Search", "Suche");
+    row("options added callback tab", "TfmOptions", "tsCallback", "tabText", "Callback", "Rückruf");
+    row("options callback check box", "TfmOptions", "cbUseCallback", "text", "Allow callback",
+        "Rückruf zulassen");
+    row("options window menu label", "TfmOptions", "lbWindowMenu", "text",
+        "Open the window menu:", "Fenstermenü öffnen:");
+    row("options update kinds", "TfmOptions", "cbUpdateKind", "items",
+        "Never\nDaily\nWeekly\nMonthly", "Nie\nTäglich\nWöchentlich\nMonatlich");
+    row("options cancel", "TfmOptions", "btnCancel", "text", "Cancel", "Abbrechen");
+    row("request title", "TfmCallbackNotify", "", "windowTitle",
+        "Request for incoming callback connection", "Anfrage einer eingehenden Rückrufverbindung");
+    row("request accept", "TfmCallbackNotify", "btnAccept", "text", "Accept", "Annehmen");
+    row("request cancel", "TfmCallbackNotify", "btnCancel", "text", "Cancel", "Abbrechen");
+    row("request new entry", "TfmCallbackNotify", "cbCreateNew", "text",
+        "Create new connection item", "Neuen Verbindungseintrag anlegen");
+    row("request address", "TfmCallbackNotify", "lbIP", "text", "IP: 127.0.0.7", "IP: 127.0.0.7");
+    row("filter white list tab", "TfmCallbackPermissions", "lbWhiteList", "tabText", "White list",
+        "Zulassungsliste");
+    row("filter add", "TfmCallbackPermissions", "actAdd", "text", "Add", "Hinzufügen");
+    row("range single address", "TfmCallbackIPRange", "rbSingleIP", "text", "Single IP",
+        "Einzelne IP-Adresse");
+    row("range end label", "TfmCallbackIPRange", "lbRangeEnd", "text",
+        "Range end:", "Bereichsende:");
+    row("hint pin", "TfmHintWindow", "sbStick", "text", "Pin", "Anheften");
+    row("hint remote execute", "TfmHintWindow", "sbRemoteExecute", "text", "Remote execute",
+        "Entfernt ausführen");
+    row("hint remote execute tip", "TfmHintWindow", "sbRemoteExecute", "toolTip", "Remote execute",
+        "Entfernt ausführen");
+    row("hint refresh link", "TfmHintWindow", "lbRefresh", "text",
+        "<a href=\"refresh\">Refresh</a>", "<a href=\"refresh\">Aktualisieren</a>");
+    row("language title", "TfmLanguage", "", "windowTitle", "Language", "Sprache");
+    row("blank screen title", "TfmBlackScreenText", "", "windowTitle", "Blank screen text",
+        "Text für den abgedunkelten Bildschirm");
+  }
+  void ConsoleWindowsShowTheShippedTexts() {
+    QFETCH(QString, section);
+    QFETCH(QString, name);
+    QFETCH(QString, property);
+    QFETCH(QString, english);
+    QFETCH(QString, german);
+    test::ShellFixture shell;
+    QVERIFY(shell.started);
+    CallbackRequestQueue queue;
+    const std::unique_ptr<QWidget> window = MakeConsoleWindow(section, shell, queue);
+    QVERIFY(window != nullptr);
+    QCOMPARE(ShownText(window.get(), name, property), english);
+
+    QVERIFY(shell.guiLanguage->Switch("German"));
+    QCOMPARE(ShownText(window.get(), name, property), german);
+    const std::unique_ptr<QWidget> madeInGerman = MakeConsoleWindow(section, shell, queue);
+    QCOMPARE(ShownText(madeInGerman.get(), name, property), german);
+
+    QVERIFY(shell.guiLanguage->Switch("English"));
+    QCOMPARE(ShownText(window.get(), name, property), english);
   }
 };
 

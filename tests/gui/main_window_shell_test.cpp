@@ -198,6 +198,31 @@ class MainWindowShellTest : public QObject {
     QCOMPARE(texts(), english);
   }
 
+  // The desktop shortcut menu's items are the main window's section's texts, and an item's
+  // tool tip follows them.
+  void ShortcutMenuTextsFollowTheLanguage() {
+    qrv::test::ShellFixture shell;
+    qrv::test::Console console;
+    QVERIFY(OpenWithEntry(console));
+    auto* item = console.window->findChild<QAction*>(QStringLiteral("miShortcutArchive"));
+    QVERIFY(item != nullptr);
+    const struct {
+      const char* language;
+      const char* text;
+    } cases[] = {
+        {"English", "Screen recorder archive"},
+        {"German", "Bildschirmarchiv"},
+        {"English", "Screen recorder archive"},
+    };
+    for (const auto& c : cases) {
+      QVERIFY(console.guiLanguage->Switch(c.language));
+      QCOMPARE(item->text(), QString::fromUtf8(c.text));
+      QCOMPARE(item->toolTip(), item->isEnabled()
+                                    ? QString::fromUtf8(c.text)
+                                    : console.guiLanguage->Text("main_mode_not_available"));
+    }
+  }
+
   // A feature window minimised while the console lives in the tray goes there: hidden and
   // listed. Without the icon, or without a tray on the desktop, it minimises as usual. Once
   // closed it leaves the list and is not listed again.
