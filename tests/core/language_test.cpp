@@ -124,6 +124,22 @@ TEST_F(LanguageFolderTest, SwitchingKeepsTextsTheNewLanguageLacks) {
   EXPECT_EQ(language.Text("shared"), "Hello");
 }
 
+// Started in a language whose file lacks a text, the English one stands in: a message never
+// comes out empty.
+TEST_F(LanguageFolderTest, ATextTheLanguageLacksIsTheEnglishOne) {
+  AddFile("English.lng", LanguageFile(1033, "shared=Hello\nonly_english=Kept\n"));
+  AddFile("German.lng", LanguageFile(1031, "shared=Hallo\n"));
+  for (const char* start : {"German", "english"}) {
+    SCOPED_TRACE(start);
+    Language language(folder_.Path());
+    ASSERT_TRUE(language.Start(start, 0));
+    EXPECT_EQ(language.Text("only_english"), "Kept");
+  }
+  Language language(folder_.Path());
+  ASSERT_TRUE(language.Start("German", 0));
+  EXPECT_EQ(language.Text("shared"), "Hallo");
+}
+
 TEST_F(LanguageFolderTest, FailedSwitchLeavesTheLanguageAsItWas) {
   AddFile("English.lng", LanguageFile(1033, "shared=Hello\n"));
   Language language(folder_.Path());

@@ -516,8 +516,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(ActionNamed(window, "actFullControl")->toolTip(), QStringLiteral("Not available yet"));
     QVERIFY(!ActionNamed(window, "actFullControl")->isEnabled());
 
+    // Each language is listed by its own name.
     qrv::test::AnswerNextDialog<qrv::gui::TfmLanguage>([](qrv::gui::TfmLanguage* dialog) {
-      const auto found = dialog->Languages()->findItems(QStringLiteral("German"), Qt::MatchExactly);
+      const auto found =
+          dialog->Languages()->findItems(QStringLiteral("Deutsch"), Qt::MatchExactly);
       QCOMPARE(found.size(), 1);
       dialog->Languages()->setCurrentItem(found.first());
       dialog->accept();

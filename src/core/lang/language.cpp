@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/lang/ascii_text.h"
 #include "core/lang/language_choice.h"
 
 namespace qrv {
@@ -24,6 +25,13 @@ LoadResult Language::Switch(std::string_view name) {
   if (!file) return {LoadStatus::kNotFound, std::string(kLanguageFileNotFound)};
   IniFileLoad load = files_.GetMemIniFile(*file);
   if (!load.result) return std::move(load.result);
+  // A text another language's file lacks falls back to English, never to an empty text.
+  if (!EqualsIgnoreAsciiCase(file->stem().string(), kDefaultLanguageName)) {
+    if (const auto english = FindLanguageFile(languageFolder_, kDefaultLanguageName)) {
+      const IniFileLoad base = files_.GetMemIniFile(*english);
+      if (base.result) messages_.LoadFromStrings(base.document->SectionLines(kMessagesSection));
+    }
+  }
   messages_.LoadFromStrings(load.document->SectionLines(kMessagesSection));
   const auto lock = std::scoped_lock(currentMutex_);
   currentFile_ = file->lexically_normal();

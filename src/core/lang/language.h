@@ -28,13 +28,15 @@ class Language {
   // found!" when the chosen language has no file.
   LoadResult Start(std::string_view optLanguage, int systemLanguageId);
 
-  // Loads the named language's "_messages" over the current texts: keys the new file lacks
-  // keep their old texts. The caller then applies the file to its windows and stores the
-  // name in option 43.
+  // Loads the named language's "_messages" over the current texts, after English's when it is
+  // another language: a key the file lacks has its English text (or, with no English file,
+  // keeps its old one). The caller then applies the file to its windows and stores the name
+  // in option 43.
   LoadResult Switch(std::string_view name);
 
   // The languages the folder offers, for a language choice.
   std::vector<std::string> AvailableLanguages() const;
+  const std::filesystem::path& Folder() const { return languageFolder_; }
 
   std::string Text(std::string_view key) const { return messages_.Text(key); }
   template <typename... Args>
