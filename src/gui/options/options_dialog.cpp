@@ -24,7 +24,7 @@ namespace {
 constexpr int kMaxSearchThreads = 256;
 // Seconds before the hint window shows; a minute is already far longer than a hover.
 constexpr int kMaxHintDelay = 60;
-// The values of option 35: never, daily, weekly, monthly.
+// The values of option 23: never, daily, weekly, monthly.
 constexpr int kUpdateKindCount = 4;
 
 QCheckBox* NewCheck(QWidget* parent, const char* name) {
@@ -99,7 +99,7 @@ QWidget* TfmOptions::MakeGeneralPage() {
 
   cbUpdateKind_ = new QComboBox(page);
   cbUpdateKind_->setObjectName(QStringLiteral("cbUpdateKind"));
-  // One item per value of option 35 (never, daily, weekly, monthly); their texts are the
+  // One item per value of option 23 (never, daily, weekly, monthly); their texts are the
   // section's cbUpdateKind.items.
   for (int kind = 0; kind < kUpdateKindCount; ++kind)
     cbUpdateKind_->addItem(QString());
