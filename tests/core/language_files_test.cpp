@@ -164,5 +164,35 @@ TEST(LanguageFilesTest, OtherLanguagesUseEnglishKeysAndPlaceholders) {
   }
 }
 
+// Every shipped language has every text of English: each message, and each property line of
+// each window section. A missing message would show the English text, a missing property
+// line the control's English default: half-translated windows.
+TEST(LanguageFilesTest, EveryShippedLanguageHasEveryTextOfEnglish) {
+  const auto keysOf = [](const IniDocument& document, const std::string& section) {
+    std::set<std::string> keys;
+    for (const std::string& line : document.SectionLines(section)) {
+      if (const auto entry = SplitIniLine(line)) keys.insert(ToLowerAscii(entry->key));
+    }
+    return keys;
+  };
+  const IniFileLoad english = LoadIniFile(kLanguageFolder / "English.lng");
+  ASSERT_TRUE(english.result);
+  for (const std::string& name : ListLanguages(kLanguageFolder)) {
+    if (name == "English") continue;
+    SCOPED_TRACE(name);
+    const IniFileLoad other = LoadIniFile(kLanguageFolder / (name + ".lng"));
+    ASSERT_TRUE(other.result);
+    std::vector<std::string> missing;
+    for (const std::string& section : english.document->SectionNames()) {
+      if (section == "_system") continue;
+      const std::set<std::string> theirs = keysOf(*other.document, section);
+      for (const std::string& key : keysOf(*english.document, section)) {
+        if (!theirs.contains(key)) missing.push_back("[" + section + "] " + key);
+      }
+    }
+    EXPECT_TRUE(missing.empty()) << "texts without a translation:" << Listed(missing);
+  }
+}
+
 }  // namespace
 }  // namespace qrv
