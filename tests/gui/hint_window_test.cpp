@@ -65,28 +65,36 @@ class HintWindowTest : public QObject {
   void Placement_data() {
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QRect>("keepClear");
+    QTest::addColumn<QRect>("row");
     QTest::addColumn<QPoint>("expected");
     // Screen 1000 x 800, window 300 x 200, gap 16: beside the pointer, centred on its row.
     const QRect none;
-    QTest::newRow("left half") << QPoint(100, 500) << none << QPoint(116, 400);
-    QTest::newRow("right half") << QPoint(900, 500) << none << QPoint(584, 400);
-    QTest::newRow("near the top") << QPoint(100, 50) << none << QPoint(116, 0);
-    QTest::newRow("near the bottom") << QPoint(700, 780) << none << QPoint(384, 600);
+    QTest::newRow("left half") << QPoint(100, 500) << none << none << QPoint(116, 400);
+    QTest::newRow("right half") << QPoint(900, 500) << none << none << QPoint(584, 400);
+    QTest::newRow("near the top") << QPoint(100, 50) << none << none << QPoint(116, 0);
+    QTest::newRow("near the bottom") << QPoint(700, 780) << none << none << QPoint(384, 600);
+    // Beside the whole row under the pointer.
+    QTest::newRow("right of the row")
+        << QPoint(100, 500) << none << QRect(40, 460, 120, 80) << QPoint(176, 400);
+    QTest::newRow("left of the row")
+        << QPoint(900, 500) << none << QRect(860, 460, 120, 80) << QPoint(544, 400);
     // The main window's menu and toolbar (0,0 to 1000,120) stay clear where there is room.
     const QRect menus(0, 0, 1000, 120);
-    QTest::newRow("below the menus") << QPoint(100, 150) << menus << QPoint(116, 120);
-    QTest::newRow("far from the menus") << QPoint(100, 500) << menus << QPoint(116, 400);
+    QTest::newRow("below the menus") << QPoint(100, 150) << menus << none << QPoint(116, 120);
+    QTest::newRow("far from the menus") << QPoint(100, 500) << menus << none << QPoint(116, 400);
     QTest::newRow("menus beside it")
-        << QPoint(100, 150) << QRect(600, 0, 400, 120) << QPoint(116, 50);
+        << QPoint(100, 150) << QRect(600, 0, 400, 120) << none << QPoint(116, 50);
     QTest::newRow("no room below the menus")
-        << QPoint(100, 150) << QRect(0, 0, 1000, 700) << QPoint(116, 600);
+        << QPoint(100, 150) << QRect(0, 0, 1000, 700) << none << QPoint(116, 600);
   }
   void Placement() {
     QFETCH(QPoint, pointer);
     QFETCH(QRect, keepClear);
+    QFETCH(QRect, row);
     QFETCH(QPoint, expected);
-    QCOMPARE(qrv::gui::HintPlacement(pointer, QRect(0, 0, 1000, 800), QSize(300, 200), keepClear),
-             expected);
+    QCOMPARE(
+        qrv::gui::HintPlacement(pointer, QRect(0, 0, 1000, 800), QSize(300, 200), keepClear, row),
+        expected);
   }
 
   void Snapping_data() {

@@ -2,6 +2,8 @@
 // the build tree for a person to look at (they are not compared with anything). Not a test:
 // `make screenshots` runs it once at the normal scale and once with QT_SCALE_FACTOR=2.
 #include <QDir>
+#include <QHelpEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,6 +11,10 @@
 #include "gui/app/connection_dialog.h"
 #include "gui/app/group_tree.h"
 #include "gui/app/logon_dialogs.h"
+#include "gui/discovery/callback_options_page.h"
+#include "gui/hint/hint_controller.h"
+#include "gui/options/options_dialog.h"
+#include "gui/shell/main_window_shell.h"
 #include "server_peer.h"
 
 class MainWindowScreenshots : public QObject {
@@ -125,6 +131,49 @@ class MainWindowScreenshots : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&password));
     QVERIFY(password.grab().save(folder + QStringLiteral("/password-dialog-%1.png").arg(scale)));
     password.close();
+
+    // The options dialog with the callback page the console adds.
+    const auto saveOptions = [&](const QString& name) {
+      qrv::gui::TfmOptions options(*console.guiLanguage, console.core->Options(), &window);
+      options.AddPage(
+          new qrv::gui::CallbackOptionsPage(*console.guiLanguage, console.core->Options()));
+      options.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&options));
+      QVERIFY(options.grab().save(folder + QStringLiteral("/%1-%2.png").arg(name, scale)));
+      options.close();
+    };
+    saveOptions(QStringLiteral("options-dialog"));
+
+    // The hint window of a logged-on entry where it opens, beside its row: drawn into the
+    // main window's picture at its place.
+    window.SetListStyle(qrv::gui::ListStyle::kThumbnails);
+    console.core->Options().WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(0));
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    QAbstractItemView* view = window.CurrentView();
+    const QRect row = view->visualRect(window.Model().index(window.Model().RowOf(*entry), 0));
+    QHelpEvent help(QEvent::ToolTip, row.center(), view->viewport()->mapToGlobal(row.center()));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    auto& hints = window.Shell()->Hints();
+    (void)QTest::qWaitFor(
+        [&] { return !hints.Windows().empty() && hints.Windows().front()->isVisible(); });
+    if (!hints.Windows().empty()) {
+      QWidget* hint = hints.Windows().front();
+      QTest::qWait(300);
+      QPixmap shot = window.grab();
+      QPainter painter(&shot);
+      painter.drawPixmap(hint->pos() - window.geometry().topLeft(), hint->grab());
+      painter.end();
+      QVERIFY(shot.save(folder + QStringLiteral("/main-hint-%1.png").arg(scale)));
+      hints.CloseAll();
+    }
+
+    // The main window and the options dialog in German.
+    QVERIFY(console.guiLanguage->Switch("German"));
+    QTest::qWait(50);
+    QVERIFY(window.grab().save(folder + QStringLiteral("/main-german-%1.png").arg(scale)));
+    saveOptions(QStringLiteral("options-dialog-german"));
+    QVERIFY(console.guiLanguage->Switch("English"));
     for (auto& record : window.ListedEntries())
       record->FLoggin = false;
   }

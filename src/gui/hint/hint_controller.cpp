@@ -44,7 +44,7 @@ void HintController::Attach(QAbstractItemView* view, RecordAt recordAt) {
 }
 
 TfmHintWindow* HintController::ShowFor(const ConnectionPtr& record, QPoint pointer,
-                                       const QRect& keepClear) {
+                                       const QRect& keepClear, const QRect& row) {
   if (!record || !record->LogedIn.load() || !options_.ReadBool(kOptUseHintWindow)) return nullptr;
   std::erase_if(windows_, [](const QPointer<TfmHintWindow>& w) { return w.isNull(); });
   TfmHintWindow* existing = nullptr;
@@ -61,7 +61,7 @@ TfmHintWindow* HintController::ShowFor(const ConnectionPtr& record, QPoint point
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   // The window has its first size from its creation.
-  window->move(HintPlacement(pointer, area, window->size(), keepClear));
+  window->move(HintPlacement(pointer, area, window->size(), keepClear, row));
   windows_.emplace_back(window);
   return window;
 }
@@ -125,7 +125,10 @@ bool HintController::eventFilter(QObject* watched, QEvent* event) {
     const QPoint listTop = watchedView.view->viewport()->mapToGlobal(QPoint(0, 0));
     const QRect frame = main->frameGeometry();
     const QRect keepClear(frame.left(), frame.top(), frame.width(), listTop.y() - frame.top());
-    if (ShowFor(watchedView.recordAt(index), help->globalPos(), keepClear) != nullptr) return true;
+    const QRect rect = watchedView.view->visualRect(index);
+    const QRect row(watchedView.view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    if (ShowFor(watchedView.recordAt(index), help->globalPos(), keepClear, row) != nullptr)
+      return true;
   }
   return QObject::eventFilter(watched, event);
 }

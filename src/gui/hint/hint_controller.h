@@ -32,7 +32,8 @@ class HintController : public QObject {
   // closing the other unpinned ones, and off keepClear (global; the main window's menu and
   // toolbar) where the screen allows. Null when no hint window is wanted (option 29 off, the
   // entry not logged on): the caller shows the text hint instead.
-  TfmHintWindow* ShowFor(const ConnectionPtr& record, QPoint pointer, const QRect& keepClear = {});
+  TfmHintWindow* ShowFor(const ConnectionPtr& record, QPoint pointer, const QRect& keepClear = {},
+                         const QRect& row = {});
 
   // A picture the server sent for the entry goes to every open hint window of it.
   void DeliverPicture(const ConnectionPtr& record, const QImage& picture);

@@ -6,9 +6,12 @@
 
 namespace qrv::gui {
 
-QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window, const QRect& keepClear) {
+QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window, const QRect& keepClear,
+                     const QRect& row) {
   const bool leftHalf = pointer.x() < screen.left() + screen.width() / 2;
-  int x = leftHalf ? pointer.x() + kHintPointerGap : pointer.x() - kHintPointerGap - window.width();
+  const int right = row.isValid() ? std::max(pointer.x(), row.right() + 1) : pointer.x();
+  const int left = row.isValid() ? std::min(pointer.x(), row.left()) : pointer.x();
+  int x = leftHalf ? right + kHintPointerGap : left - kHintPointerGap - window.width();
   x = std::max(screen.left(), std::min(x, screen.right() + 1 - window.width()));
   int top = screen.top();
   const int bottom = std::max(top, screen.bottom() + 1 - window.height());

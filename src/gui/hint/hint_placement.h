@@ -17,8 +17,10 @@ inline constexpr int kHintPointerGap = 16;
 // sight, and vertically centred on it; kept on the screen (its available area) and, where
 // the screen leaves room, below keepClear (the main window's menu and toolbar) when it would
 // overlap it.
-QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window,
-                     const QRect& keepClear = {});
+// With the row's rectangle (global) given, the window keeps clear of the whole row, not just
+// of the pointer.
+QPoint HintPlacement(QPoint pointer, const QRect& screen, QSize window, const QRect& keepClear = {},
+                     const QRect& row = {});
 
 // A dragged window closer than this to an edge of the screen sticks to it.
 inline constexpr int kHintSnapDistance = 12;
