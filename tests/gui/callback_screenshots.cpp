@@ -7,6 +7,7 @@
 #include "core/discovery/callback_requests.h"
 #include "gui/discovery/callback_notify_window.h"
 #include "gui/discovery/callback_tray.h"
+#include "screenshot_folder.h"
 #include "shell_fixture.h"
 
 class CallbackScreenshots : public QObject {
@@ -14,12 +15,8 @@ class CallbackScreenshots : public QObject {
 
  private Q_SLOTS:
   void TheRequestWindowAndTheIcons() {
-    const QString folder = QStringLiteral(QUORVANE_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QString scale =
-        qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) == QStringLiteral("2")
-            ? QStringLiteral("200")
-            : QStringLiteral("100");
+    const QString folder = qrv::test::ScreenshotFolder();
+    const QString scale = qrv::test::ScreenshotScale();
 
     qrv::test::ShellFixture shell;
     QVERIFY(shell.started);

@@ -15,6 +15,7 @@
 #include "gui/hint/hint_controller.h"
 #include "gui/options/options_dialog.h"
 #include "gui/shell/main_window_shell.h"
+#include "screenshot_folder.h"
 #include "server_peer.h"
 
 class MainWindowScreenshots : public QObject {
@@ -103,12 +104,8 @@ class MainWindowScreenshots : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    const QString folder = QStringLiteral(QUORVANE_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    const QString scale =
-        qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) == QStringLiteral("2")
-            ? QStringLiteral("200")
-            : QStringLiteral("100");
+    const QString folder = qrv::test::ScreenshotFolder();
+    const QString scale = qrv::test::ScreenshotScale();
     const char* names[] = {"thumbnails", "large-icons", "list", "details"};
     for (int style = 0; style < 4; ++style) {
       window.SetListStyle(static_cast<qrv::gui::ListStyle>(style));

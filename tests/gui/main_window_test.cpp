@@ -92,6 +92,13 @@ struct SmallBook {
         book.AddConnection(qrv::test::MakeEntry(book, name, "127.0.0.1", 1));
     });
   }
+  // Writes the address book, opens the console on it and shows its window.
+  bool OpenShown(qrv::test::Console& console) {
+    Write(console);
+    if (!console.Open()) return false;
+    console.window->show();
+    return QTest::qWaitForWindowExposed(console.window.get());
+  }
 };
 
 }  // namespace
@@ -103,11 +110,8 @@ class MainWindowTest : public QObject {
   void ShowsTheCurrentGroupInListGroups() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Quorvane"));
     // Natural order, groups first, each list group under its title.
     QCOMPARE(RowsOf(window.Model()),
@@ -145,11 +149,8 @@ class MainWindowTest : public QObject {
   void EachStyleShowsTheRows() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     for (int style = 0; style < 4; ++style) {
       window.SetListStyle(static_cast<qrv::gui::ListStyle>(style));
       QAbstractItemView* view = window.CurrentView();
@@ -218,11 +219,8 @@ class MainWindowTest : public QObject {
   void RenamesInPlaceAndDeletes() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     ConnectionPtr pc2 = window.Model().RowAt(4).record;
     QCOMPARE(pc2->Settings()->Caption, std::string("PC-2"));
     window.SelectEntries({pc2});
@@ -257,11 +255,8 @@ class MainWindowTest : public QObject {
   void AnEntryRemovedByTheClientStaysRemoved() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
@@ -293,11 +288,8 @@ class MainWindowTest : public QObject {
   void RowsDroppedOnAGroupTileOrTheUpRowMoveThere() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(1000, 700);
     auto& model = window.Model();
     QAbstractItemView* view = window.CurrentView();
@@ -341,11 +333,8 @@ class MainWindowTest : public QObject {
   void TheGroupTreeKeepsItsOpenNodesAndSelection() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     qrv::gui::GroupTree* tree = window.Groups();
     tree->ItemOfGroup(book.servers)->setExpanded(true);
     QVERIFY(!tree->ItemOfGroup(book.racks)->isExpanded());
@@ -361,11 +350,8 @@ class MainWindowTest : public QObject {
   void MovesRowsByDragAndDrop() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(1000, 700);
     auto& model = window.Model();
 
@@ -424,11 +410,8 @@ class MainWindowTest : public QObject {
   void GroupCommandsAndTreeRename() {
     qrv::test::Console console;
     SmallBook book;
-    book.Write(console);
-    QVERIFY(console.Open());
+    QVERIFY(book.OpenShown(console));
     auto& window = *console.window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     ActionNamed(window, "actAddGroup")->trigger();
     auto* editor = window.CurrentView()->findChild<QLineEdit*>();
     QVERIFY(editor != nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,15 @@ class RenderSessionFixture : public ::testing::Test {
   }
   bool WaitForBlocks(std::uint64_t count) {
     return RunUntil([&] { return thread_->BlocksApplied() >= count; });
+  }
+  // Ends the session as a closing window does, from another thread; false when it did not
+  // end within the patience (a safety net only: a session that hangs never gets here).
+  bool CloseFromAnotherThread() {
+    auto closing = std::async(std::launch::async, [this] {
+      thread_->Terminate();
+      thread_->Join();
+    });
+    return closing.wait_for(kPatience) == std::future_status::ready;
   }
   // Ends the session as a closing window does and lets the main thread see it end.
   void CloseSession() {

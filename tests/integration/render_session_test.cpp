@@ -1,5 +1,4 @@
 // Remote-screen sessions of both generations against the server peer's synthetic desktop.
-#include <future>
 #include <random>
 
 #include "core/base/error_table.h"
@@ -170,12 +169,7 @@ TEST_P(RenderSessionTest, ClosingIsPromptAgainstAStalledServer) {
       session->WaitUntil([](const ScreenSessionState& s) { return s.negotiated; }, kPatience));
   // The exchange has begun (a session closed while still opening sends no end code).
   ASSERT_TRUE(RunUntil([&] { return connects == 1; }));
-  auto closing = std::async(std::launch::async, [&] {
-    thread_->Terminate();
-    thread_->Join();
-  });
-  // A safety net only: a session that waits on the silent server never gets here.
-  ASSERT_EQ(closing.wait_for(kPatience), std::future_status::ready);
+  ASSERT_TRUE(CloseFromAnotherThread());
   EXPECT_TRUE(thread_->Closed());
   mainThread_.Drain();
   EXPECT_TRUE(errors.empty());
@@ -190,11 +184,7 @@ TEST_P(RenderSessionTest, ClosingWhileTheServerHasNotAnsweredIsPromptAndQuiet) {
     ASSERT_TRUE(o.faults.Add("session-code:stall:60000"));
   });
   StartSession();
-  auto closing = std::async(std::launch::async, [&] {
-    thread_->Terminate();
-    thread_->Join();
-  });
-  ASSERT_EQ(closing.wait_for(kPatience), std::future_status::ready);
+  ASSERT_TRUE(CloseFromAnotherThread());
   mainThread_.Drain();
   EXPECT_TRUE(thread_->Closed());
   EXPECT_TRUE(errors.empty());
@@ -318,12 +308,7 @@ TEST_F(RenderSessionErrorTest, ClosingEndsWithinTheGraceWhenTheServerStopsReadin
     event = {kEventMouse, next(), next(), next(), static_cast<std::int32_t>(next())};
   render_->AddEvents(events);
   ASSERT_TRUE(RunUntil([&] { return !render_->HasEvents(); }));  // the sender has them
-  auto closing = std::async(std::launch::async, [&] {
-    thread_->Terminate();
-    thread_->Join();
-  });
-  // A safety net only: without the grace the join never returns.
-  ASSERT_EQ(closing.wait_for(kPatience), std::future_status::ready);
+  ASSERT_TRUE(CloseFromAnotherThread());  // without the grace the join never returns
   EXPECT_TRUE(thread_->Closed());
   mainThread_.Drain();
   EXPECT_TRUE(errors.empty());
