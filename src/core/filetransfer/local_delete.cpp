@@ -10,18 +10,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FoldCase(std::string text) {
+// Whether this system's file names ignore case. Where they do not, "A.txt" and "a.txt" are
+// two files, and what is kept or was copied must be named exactly.
+#ifdef _WIN32
+constexpr bool kNamesIgnoreCase = true;
+#else
+constexpr bool kNamesIgnoreCase = false;
+#endif
+
+// A path as this system tells paths apart.
+std::string PathKey(std::string text) {
+  if (!kNamesIgnoreCase) return text;
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
 
-std::set<std::string> FoldedPaths(const std::vector<std::string>& paths) {
-  std::set<std::string> folded;
+std::set<std::string> PathKeys(const std::vector<std::string>& paths) {
+  std::set<std::string> keys;
   for (const std::string& path : paths)
-    folded.insert(FoldCase(path));
-  return folded;
+    keys.insert(PathKey(path));
+  return keys;
 }
 
 std::string Folder(const std::string& path) {
@@ -95,20 +105,20 @@ LocalDeleteOutcome DeleteLocalFiles(const LocalDeleteRequest& request, const TTe
     return LocalDeleteOutcome::kNothingToDo;
   }
 
-  const std::set<std::string> exceptions = FoldedPaths(request.exceptions);
+  const std::set<std::string> exceptions = PathKeys(request.exceptions);
   std::optional<std::set<std::string>> copied;
   if (request.onlyCopied) {
     std::vector<std::string> paths;
     for (const TQRVFile& entry : ParseEntries(*request.onlyCopied))
       paths.push_back(entry.FFileName);
-    copied = FoldedPaths(paths);
+    copied = PathKeys(paths);
   }
   std::set<std::string> keptFolders;
   const auto keep = [&](const std::string& path) {
     // Every folder up from the kept file stays: none of them can be emptied.
     for (std::string folder = Folder(path); !folder.empty();
          folder = Folder(folder.substr(0, folder.size() - 1))) {
-      if (!keptFolders.insert(FoldCase(folder)).second) break;
+      if (!keptFolders.insert(PathKey(folder)).second) break;
     }
   };
 
@@ -116,8 +126,8 @@ LocalDeleteOutcome DeleteLocalFiles(const LocalDeleteRequest& request, const TTe
     const std::string& path = it->FFileName;
     std::error_code error;
     if (it->IsFile()) {
-      const std::string folded = FoldCase(path);
-      if (exceptions.count(folded) != 0 || (copied && copied->count(folded) == 0)) {
+      const std::string key = PathKey(path);
+      if (exceptions.count(key) != 0 || (copied && copied->count(key) == 0)) {
         keep(path);
       } else if (!Exists(path)) {
         log(texts.Format("ftp_op_file_not_found", path), kLogRed);
@@ -128,7 +138,7 @@ LocalDeleteOutcome DeleteLocalFiles(const LocalDeleteRequest& request, const TTe
       }
     } else if (it->IsFolder()) {
       const std::string folder = WithTrailingDelimiter(path, kLocalDelimiter);
-      if (keptFolders.count(FoldCase(folder)) != 0) continue;
+      if (keptFolders.count(PathKey(folder)) != 0) continue;
       // A link to a folder was never entered, so what it leads to was not walked: it stays.
       if (fs::is_symlink(fs::path(path), error)) {
         keep(path);

@@ -28,7 +28,8 @@ struct LocalDeleteCallbacks {
 
 struct LocalDeleteRequest {
   std::vector<std::string> items;  // text forms of the selected local entries
-  // Files never to delete (compared without regard to case); their folders stay too.
+  // Files never to delete; their folders stay too. Paths here and in onlyCopied are compared
+  // as the system tells file names apart: exactly, unless its names ignore case.
   std::vector<std::string> exceptions;
   // For a move: the text forms of the sources that reached the server whole. Only these
   // files are deleted; every other file stays, with the folders that hold it.

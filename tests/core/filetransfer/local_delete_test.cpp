@@ -70,13 +70,13 @@ TEST_F(LocalDeleteTest, DeletesContentsBeforeTheirFolders) {
 }
 
 TEST_F(LocalDeleteTest, KeepsExceptionsAndEveryFolderAboveThem) {
-  temp.Write("tree/a/keep.TXT", "k");
+  temp.Write("tree/a/keep.txt", "k");
   temp.Write("tree/a/go.txt", "g");
   temp.Write("tree/other/go.txt", "g");
   EXPECT_EQ(DeleteLocalFiles({{Folder("tree")}, {Path("tree/a/keep.txt")}, std::nullopt},
                              test::EnglishTexts(), callbacks),
             LocalDeleteOutcome::kDeleted);
-  EXPECT_TRUE(fs::exists(Path("tree/a/keep.TXT"))) << "compared without regard to case";
+  EXPECT_TRUE(fs::exists(Path("tree/a/keep.txt")));
   EXPECT_FALSE(fs::exists(Path("tree/a/go.txt")));
   EXPECT_FALSE(fs::exists(Path("tree/other")));
   EXPECT_TRUE(RedLines().empty()) << "kept folders are not attempted";
@@ -102,6 +102,24 @@ TEST_F(LocalDeleteTest, AMoveDeletesOnlyWhatReachedTheServer) {
   EXPECT_TRUE(fs::is_symlink(Path("tree/link")));
   EXPECT_TRUE(fs::exists(Path("elsewhere/precious.txt")));
   EXPECT_TRUE(RedLines().empty());
+}
+
+// File names that differ only in case are two files here: what is kept and what was copied
+// is named exactly ("A.txt" must not go because "a.txt" arrived).
+TEST_F(LocalDeleteTest, NamesDifferingInCaseAreDifferentFiles) {
+  temp.Write("tree/a.txt", "copied");
+  temp.Write("tree/A.txt", "not copied");
+  temp.Write("tree/keep.txt", "an exception");
+  temp.Write("tree/KEEP.txt", "no exception");
+  const std::vector<std::string> copied = {Path("tree/a.txt") + ";1;-1;;0;0",
+                                           Path("tree/KEEP.txt") + ";1;-1;;0;0"};
+  EXPECT_EQ(DeleteLocalFiles({{Folder("tree")}, {Path("tree/keep.txt")}, copied},
+                             test::EnglishTexts(), callbacks),
+            LocalDeleteOutcome::kDeleted);
+  EXPECT_FALSE(fs::exists(Path("tree/a.txt")));
+  EXPECT_TRUE(fs::exists(Path("tree/A.txt")));
+  EXPECT_TRUE(fs::exists(Path("tree/keep.txt")));
+  EXPECT_FALSE(fs::exists(Path("tree/KEEP.txt")));
 }
 
 TEST_F(LocalDeleteTest, MissingEntriesAskFirst) {
