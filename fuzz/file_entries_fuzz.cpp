@@ -29,7 +29,9 @@ void CheckMapped(const std::string& remote, std::string_view remoteFolder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const std::string& line : qrv::ReadTextList({data, size})) {
+  const auto lines = qrv::ReadTextList({data, size});
+  if (!lines) return 0;
+  for (const std::string& line : *lines) {
     const auto entry = qrv::UnserializeFile(line);
     if (!entry) continue;
     const std::string text = qrv::SerializeFile(*entry);

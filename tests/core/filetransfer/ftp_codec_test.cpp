@@ -88,6 +88,24 @@ TEST(FtpCodecTest, ListReadersAcceptEveryLineEnd) {
   }
 }
 
+// A list ends at the item cap: a block of line ends alone must not make tens of millions of
+// items. One item more than the cap is refused, from a block as from plain text.
+TEST(FtpCodecTest, AListHoldsAtMostTheItemCap) {
+  const auto lines = [](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+      text += "\n";
+    return Bytes(text.begin(), text.end());
+  };
+  const auto exact = ReadTextList(lines(kMaxListItems));
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->size(), kMaxListItems);
+  EXPECT_FALSE(ReadTextList(lines(kMaxListItems + 1)));
+  EXPECT_FALSE(ReadTextList(lines(3), 2));
+  MemoryByteStream in(BlockOf(lines(kMaxListItems + 1)));
+  EXPECT_EQ(ReceiveListBlock(in, Key()), std::nullopt);
+}
+
 TEST(FtpCodecTest, TextBlocksAreUtf16WithoutMarkOrEnd) {
   MemoryByteStream out;
   ASSERT_TRUE(SendTextBlock(out, Key(), "a;1"));
