@@ -37,6 +37,7 @@ enum class HostilePaths {
   kOtherDrive,       // "D:\"
   kAbsolute,         // the root itself, outside the source folder
   kUnc,              // "\\server\share\"
+  kSibling,          // beside the first chosen entry, inside the source folder
 };
 
 class FaultPlan {

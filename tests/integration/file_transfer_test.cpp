@@ -179,12 +179,14 @@ TEST_F(FileTransferTest, OverwriteAnswersHoldForTheWholeOperation) {
   EXPECT_EQ(thread->FileExceptions(), (std::vector<std::string>{"C:\\src\\b", "C:\\src\\c"}));
 }
 
-// The server peer's fault mode adds a folder and a file outside the source folder to a
-// download; the console refuses both in red and writes nothing outside its target folder.
+// The server peer's fault mode adds a folder and a file to a download that were not chosen:
+// outside the source folder, or beside the chosen file inside it. The console refuses both in
+// red and writes nothing but what was chosen.
 TEST_F(FileTransferTest, AHostileServerCannotWriteOutsideTheTargetFolder) {
   temp_.Write("root/src/ok.txt", "fine");
   fs::create_directory(LocalPath() / "target");
-  for (const char* kind : {"dotdot-backslash", "dotdot-slash", "other-drive", "absolute", "unc"}) {
+  for (const char* kind :
+       {"dotdot-backslash", "dotdot-slash", "other-drive", "absolute", "unc", "sibling"}) {
     SCOPED_TRACE(kind);
     log.clear();
     StartServer({std::string("hostile-paths:") + kind});

@@ -124,6 +124,9 @@ class Download {
       case HostilePaths::kUnc:
         base = "\\\\server\\share\\hostile";
         break;
+      case HostilePaths::kSibling:
+        base = source + "sibling";
+        break;
     }
     TQRVFile folder;
     folder.FFileName = base + "-folder";

@@ -17,6 +17,8 @@ using testing::ReadFileBytes;
 using testing::TempFolder;
 
 constexpr const char* kRemote = "C:\\src\\";
+// The source folder itself, chosen: everything below it may come.
+constexpr const char* kAll = "C:\\src;0;-2;;0;0";
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -99,12 +101,13 @@ TEST_F(DownloadTest, ResumesByDigestAndCutsALongerLocalFile) {
   server.Int(4).Chunk("ABCD");  // reaches exactly to the local end: sent again
   server.Int(2).Chunk("EF").Int(0);
   server.Int(0);
-  EXPECT_FALSE(
-      harness.Run(FtpCommand::kDownload, Params({"C:\\src\\big.bin;8;-1;;0;0"}), server.Get()));
+  const std::vector<std::string> chosen = {"C:\\src\\big.bin;8;-1;;0;0",
+                                           "C:\\src\\exact.bin;6;-1;;0;0"};
+  EXPECT_FALSE(harness.Run(FtpCommand::kDownload, Params(chosen), server.Get()));
 
   auto out = harness.Output();
   out.Int(2);
-  out.List({"C:\\src\\big.bin;8;-1;;0;0"});
+  out.List(chosen);
   out.Int(1);
   out.Ints({1, 1});  // big.bin: overwrite; send it
   out.Ints({1, 0});  // chunk 1: a digest, please; equal, keep
@@ -155,11 +158,11 @@ TEST_F(DownloadTest, OverwriteAnswers) {
       if (overwrite) server.Int(1).Int(1).Digest(name).Chunk(name).Int(0);
     }
     server.Int(0);
-    EXPECT_FALSE(run.Run(FtpCommand::kDownload, {{}, {local, kRemote}, {}}, server.Get()));
+    EXPECT_FALSE(run.Run(FtpCommand::kDownload, {{kAll}, {local, kRemote}, {}}, server.Get()));
 
     auto reader = run.Output();
     reader.Int(2);
-    reader.List({});
+    reader.List({kAll});
     reader.Int(1);
     std::vector<std::string> kept;
     std::vector<LogLine> green;
@@ -210,10 +213,10 @@ TEST_F(DownloadTest, TheServersErrorsAskWhetherToGoOn) {
     SCOPED_TRACE("No: nothing more is sent");
     FtpHarness run;
     run.answers = {ModalResult::kNo};
-    EXPECT_FALSE(run.Run(FtpCommand::kDownload, Params({}), run.Server().Text(errors).Get()));
+    EXPECT_FALSE(run.Run(FtpCommand::kDownload, Params({kAll}), run.Server().Text(errors).Get()));
     auto out = run.Output();
     out.Int(2);
-    out.List({});
+    out.List({kAll});
     out.End();
     EXPECT_EQ(run.results.errorCode, 2);
   }
@@ -255,8 +258,8 @@ TEST_F(DownloadTest, FailuresThatEndTheOperation) {
     FtpHarness run;
     auto server = run.Server();
     c.server(server);
-    EXPECT_FALSE(
-        run.Run(FtpCommand::kDownload, {{}, {folder.Path().string(), kRemote}, {}}, server.Get()));
+    EXPECT_FALSE(run.Run(FtpCommand::kDownload, {{kAll}, {folder.Path().string(), kRemote}, {}},
+                         server.Get()));
     EXPECT_EQ(run.results.errorCode, c.errorCode);
     std::vector<std::string> red;
     for (const std::string& key : c.red)
@@ -269,10 +272,10 @@ TEST_F(DownloadTest, AReadErrorMarkIsLoggedAndTheFileGoesOn) {
   auto server = Opening({}, 4, 1);
   server.Int(1).Text("C:\\src\\f.bin;4;-1;;0;0").Int(1);
   server.Int(2).Chunk("ab").Int(-1).Int(2).Chunk("cd").Int(0).Int(0);
-  EXPECT_FALSE(harness.Run(FtpCommand::kDownload, Params({}), server.Get()));
+  EXPECT_FALSE(harness.Run(FtpCommand::kDownload, Params({kAll}), server.Get()));
   auto out = harness.Output();
   out.Int(2);
-  out.List({});
+  out.List({kAll});
   out.Ints({1, 1, 1, 0, 1, 0, 1});
   out.End();
   EXPECT_EQ(ReadFileBytes(temp.Path() / "f.bin"), "abcd");
@@ -286,12 +289,12 @@ TEST_F(DownloadTest, CancellingBetweenChunksKeepsThePartAndItsDates) {
   server.Int(1).Text("C:\\src\\f.bin;4;-1;;40179.5;0").Int(1);
   server.Int(2).Chunk("ab").Int(2);  // the second chunk is never asked for
   harness.streamHook = [this](test::ScriptedStream& stream) {
-    // After "send the first chunk": the command, the empty list's block, then 1, 1, 1, 0, 1.
+    // After "send the first chunk": the command, the chosen list's block, then 1, 1, 1, 0, 1.
     stream.OnWrite([this](std::size_t written) {
-      if (written >= 4 + 6 + 5 * 4) harness.canceled = true;
+      if (written >= 4 + 4 + test::ListPlain({kAll}).size() + 5 * 4) harness.canceled = true;
     });
   };
-  const FtpParams params = Params({});
+  const FtpParams params = Params({kAll});
   EXPECT_FALSE(harness.Run(FtpCommand::kDownload, params, server.Get()));
   EXPECT_EQ(harness.results.errorCode, 2);
   EXPECT_EQ(ReadFileBytes(temp.Path() / "f.bin"), "ab");
@@ -299,28 +302,31 @@ TEST_F(DownloadTest, CancellingBetweenChunksKeepsThePartAndItsDates) {
   EXPECT_EQ(WriteTime(temp.Path() / "f.bin"), Seconds(sys_days{2010y / 1 / 1} + 12h));
 }
 
-// A hostile server names places outside the folder the user chose: every such folder and
-// file is refused in red and skipped, and nothing is written outside the target folder.
+// A hostile server names places the user did not choose: outside the source folder, or in it
+// beside the chosen entries. Every such folder and file is refused in red and skipped, and
+// nothing is written but what was chosen.
 TEST_F(DownloadTest, RefusesPathsOutsideTheSourceFolder) {
   const std::vector<std::string> hostile = {
-      "C:\\src\\..\\evil",     "C:\\src\\../evil", "D:\\evil",        "C:\\evil",
-      "\\\\host\\share\\evil", "C:\\src\\\\evil",  "C:\\src\\D:evil", "C:\\srcevil",
+      "C:\\src\\..\\evil",     "C:\\src\\../evil",       "D:\\evil",        "C:\\evil",
+      "\\\\host\\share\\evil", "C:\\src\\\\evil",        "C:\\src\\D:evil", "C:\\srcevil",
+      "C:\\src\\beside",       "C:\\src\\ok.txt\\below",
   };
   std::vector<std::string> folders;
   for (const std::string& path : hostile)
     folders.push_back(path + "-dir;0;-2;;0;0");
   fs::create_directory(temp.Path() / "target");
-  auto server = Opening(folders, 8, 9);
+  auto server = Opening(folders, 10, 11);
   for (const std::string& path : hostile)
     server.Int(1).Text(path + ".txt;1;-1;;0;0");
   server.Int(1).Text("C:\\src\\ok.txt;1;-1;;0;0").Int(1).Int(1).Chunk("k").Int(0);
   server.Int(0);
+  const std::vector<std::string> chosen = {"C:\\src\\ok.txt;1;-1;;0;0"};
   EXPECT_FALSE(harness.Run(FtpCommand::kDownload,
-                           {{}, {(temp.Path() / "target").string(), "C:\\src\\"}, {}},
+                           {chosen, {(temp.Path() / "target").string(), "C:\\src\\"}, {}},
                            server.Get()));
   auto out = harness.Output();
   out.Int(2);
-  out.List({});
+  out.List(chosen);
   out.Int(1);
   for (std::size_t i = 0; i < hostile.size(); ++i)
     out.Ints({1, 0});  // decided; skipped
@@ -350,10 +356,10 @@ TEST_F(DownloadTest, ALocalFolderThatCannotBeCreatedAsksWithoutAnExtraOne) {
     harness.answers = {ModalResult::kYes};
     auto server = Opening({"C:\\src\\missing\\deeper;0;-2;;0;0"}, 0, 0);
     server.Int(0);
-    EXPECT_FALSE(harness.Run(FtpCommand::kDownload, Params({}), server.Get()));
+    EXPECT_FALSE(harness.Run(FtpCommand::kDownload, Params({kAll}), server.Get()));
     auto out = harness.Output();
     out.Int(2);
-    out.List({});
+    out.List({kAll});
     out.Int(1);
     out.End();
     EXPECT_EQ(harness.questions, std::vector<std::string>{question});
@@ -367,10 +373,10 @@ TEST_F(DownloadTest, ALocalFolderThatCannotBeCreatedAsksWithoutAnExtraOne) {
     run.answers = {ModalResult::kNo};
     auto server = run.Server();
     server.Int(0).Int(1).Int(1).List({"C:\\src\\missing\\deeper;0;-2;;0;0"});
-    EXPECT_FALSE(run.Run(FtpCommand::kDownload, Params({}), server.Get()));
+    EXPECT_FALSE(run.Run(FtpCommand::kDownload, Params({kAll}), server.Get()));
     auto out = run.Output();
     out.Int(2);
-    out.List({});
+    out.List({kAll});
     out.End();
     EXPECT_EQ(run.results.errorCode, 2);
   }
@@ -379,7 +385,7 @@ TEST_F(DownloadTest, ALocalFolderThatCannotBeCreatedAsksWithoutAnExtraOne) {
 TEST_F(DownloadTest, ABrokenSessionDuringAContinueQuestionIsLogged) {
   harness.answers = {ModalResult::kYes};
   harness.streamHook = [](test::ScriptedStream& stream) { stream.FailWritesAfter(4 + 6); };
-  EXPECT_EQ(harness.Run(FtpCommand::kDownload, Params({}), harness.Server().Text("e").Get()),
+  EXPECT_EQ(harness.Run(FtpCommand::kDownload, Params({kAll}), harness.Server().Text("e").Get()),
             ErrorKind::kConnectionClosed);
   EXPECT_EQ(harness.RedLines(),
             std::vector<std::string>{harness.Text("ftp_op_connection_interrupted")});
@@ -389,7 +395,7 @@ TEST_F(DownloadTest, ABrokenSessionDuringAContinueQuestionIsLogged) {
 TEST_F(DownloadTest, ChunkLengthsAreCheckedAgainstTheLimit) {
   auto server = Opening({}, 1, 1);
   server.Int(1).Text("C:\\src\\f;1;-1;;0;0").Int(1).Int(3 * 1024 * 1024);
-  EXPECT_EQ(harness.Run(FtpCommand::kDownload, Params({}), server.Get()),
+  EXPECT_EQ(harness.Run(FtpCommand::kDownload, Params({kAll}), server.Get()),
             ErrorKind::kProtocolError);
   EXPECT_EQ(harness.results.errorCode, 1);
 }
