@@ -48,7 +48,7 @@ TEST_F(FileMoveTest, AMoveFromTheServerKeepsEverySourceItCouldNotCopy) {
   temp_.Write("root/src/sub2/c", "c");
   temp_.Write("local/b", "old b");  // the user keeps it
   temp_.Write("local/sub2", "a file where a folder should go");
-  answers = {ModalResult::kNo};
+  answers = {ModalResult::kYes, ModalResult::kNo};  // go on after sub2; keep b
   StartServer();
   const CopySummary summary = RunCopy(CopyAction::kMoveFromRemote,
                                       {Entry("C:\\src\\a", -1), Entry("C:\\src\\b", -1),
@@ -60,9 +60,33 @@ TEST_F(FileMoveTest, AMoveFromTheServerKeepsEverySourceItCouldNotCopy) {
   EXPECT_EQ(ReadFileBytes(LocalPath() / "b"), "old b");
   EXPECT_EQ(testing::FolderEntries(Root() / "src"), (std::vector<std::string>{"b", "sub2"}));
   EXPECT_EQ(ReadFileBytes(Root() / "src/sub2/c"), "c");
-  EXPECT_EQ(RedLines(),
-            std::vector<std::string>{Format("ftp_op_unable_create_file", Local() + "sub2/c")});
+  EXPECT_EQ(RedLines(), (std::vector<std::string>{
+                            Format("ftp_op_unable_to_create_directory", Local() + "sub2") + "\r",
+                            Format("ftp_op_unable_create_file", Local() + "sub2/c")}));
   EXPECT_EQ(log.back().text, Format("ftp_op_moving_completed", ""));
+}
+
+// No to going on after an error is a cancel: a move deletes nothing and does not say it
+// moved. A file where a folder must go is such an error.
+TEST_F(FileMoveTest, NoToGoingOnCancelsTheMove) {
+  temp_.Write("root/src/a", "a");
+  temp_.Write("root/src/sub/d", "d");
+  temp_.Write("local/sub", "a file where a folder should go");
+  answers = {ModalResult::kNo};
+  StartServer();
+  const CopySummary summary =
+      RunCopy(CopyAction::kMoveFromRemote, {Entry("C:\\src\\a", -1), Entry("C:\\src\\sub", -2)},
+              {Local(), "C:\\src"});
+  EXPECT_TRUE(summary.canceled);
+  EXPECT_EQ(testing::FolderEntries(Root() / "src"), (std::vector<std::string>{"a", "sub"}));
+  EXPECT_EQ(ReadFileBytes(Root() / "src/sub/d"), "d");
+  EXPECT_EQ(ReadFileBytes(LocalPath() / "sub"), "a file where a folder should go");
+  for (const auto& line : log)
+    EXPECT_NE(line.text, Format("ftp_op_moving_completed", ""));
+  ASSERT_FALSE(RedLines().empty());
+  EXPECT_EQ(
+      RedLines().front().rfind(Format("ftp_op_unable_to_create_directory", Local() + "sub"), 0),
+      0u);
 }
 
 TEST_F(FileMoveTest, ACancelledMoveDeletesNothing) {

@@ -170,6 +170,8 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
   const ErrorEntry error = TransferErrorOf(code);
   if (code != kTransferNoList && !error.key.empty()) Log(texts.Text(error.key), kLogRed);
   if (code != kTransferDone) workerFailed_ = true;
+  // No to going on after errors ends the operation as a cancel does: a move deletes nothing.
+  if (code == kTransferCancelled) canceled_ = true;
   const bool success = code != kTransferBrokeOff && code != kTransferCancelled;
   const auto changed = [this](const std::string& folder) {
     if (callbacks_.folderChanged) callbacks_.folderChanged(folder);
@@ -203,7 +205,7 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
       break;
     case FtpCommand::kDelete:
       Log(texts.Text("ftp_op_deleting_completed"), kLogGreen);
-      if (action_ == CopyAction::kMoveFromRemote) {
+      if (action_ == CopyAction::kMoveFromRemote && !canceled_) {
         Log(texts.Text("ftp_op_moving_completed"), kLogGreen);
       }
       changed(remoteDir_);

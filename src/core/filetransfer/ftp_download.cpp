@@ -155,9 +155,12 @@ class Download {
         continue;
       }
       folders_.push_back(*entry);
-      if (Exists(*local)) continue;
       std::error_code error;
-      if (std::filesystem::create_directory(std::filesystem::path(*local), error)) {
+      if (std::filesystem::is_directory(std::filesystem::path(*local), error)) continue;
+      // Something else in the folder's place (a file, a link to one) is an error like a
+      // folder that cannot be made: the question below asks whether to go on.
+      if (!Exists(*local) &&
+          std::filesystem::create_directory(std::filesystem::path(*local), error)) {
         entry->FFileName = *local;
         entry->SetTime();
       } else {
