@@ -114,6 +114,29 @@ TEST_F(FileTransferTest, ATreeGoesDownAndComesBackUpUnchanged) {
   EXPECT_TRUE(RedLines().empty());
 }
 
+// A link to a folder in an upload is not entered, and not sent as an empty folder either: it
+// is logged in red as not copied. The rest arrives.
+TEST_F(FileTransferTest, ALinkedLocalFolderIsNotUploaded) {
+  temp_.Write("local/src/a.txt", "alpha");
+  temp_.Write("local/elsewhere/secret.txt", "s");
+  fs::create_directory_symlink(LocalPath() / "elsewhere", LocalPath() / "src/link");
+  fs::create_directory(Root() / "up");
+  StartServer();
+  TQRVFile selected;
+  ASSERT_TRUE(LoadFileInfo(Local() + "src", selected));
+  std::vector<TQRVFile> expanded;
+  ASSERT_TRUE(BuildFileList({selected}, expanded));
+  std::vector<std::string> lines;
+  for (const TQRVFile& entry : expanded)
+    lines.push_back(SerializeFile(entry));
+  const auto up = RunCommand(FtpCommand::kUpload, {lines, {Local(), "C:\\up"}, {}});
+  EXPECT_EQ(ReadFileBytes(Root() / "up/src/a.txt"), "alpha");
+  EXPECT_EQ(testing::FolderEntries(Root() / "up/src"), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(RedLines(),
+            std::vector<std::string>{Format("ftp_op_link_not_copied", Local() + "src/link")});
+  EXPECT_EQ(up->ErrorCount(), 1);
+}
+
 // A transfer cut in the middle of a file, then run again: the second run keeps what arrived
 // (compared by digest) and sends the rest. At most one chunk of what the target already
 // holds travels again: the chunk that reaches past the target's end cannot be compared.

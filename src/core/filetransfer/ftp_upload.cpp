@@ -46,6 +46,14 @@ class Upload {
         totalBytes += std::max<std::int64_t>(entry.FSize, 0);
         ++totalFiles;
       } else if (entry.IsFolder()) {
+        // A link to a folder is not entered (what it leads to may be anywhere, or the folder
+        // it lies in): sending it as an empty folder would pass for a copy.
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::path(entry.FFileName), error)) {
+          session_.PostLogMessage(session_.Format("ftp_op_link_not_copied", entry.FFileName),
+                                  kLogRed);
+          continue;
+        }
         const auto remote =
             MapLocalToRemote(entry.FFileName, localFolder_, remoteFolder_, remoteDelimiter_);
         if (!remote) {
