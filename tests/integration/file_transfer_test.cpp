@@ -15,7 +15,20 @@ using test::FileTransferFixture;
 using test::Pattern;
 using testing::ReadFileBytes;
 
-class FileTransferTest : public FileTransferFixture {};
+class FileTransferTest : public FileTransferFixture {
+ protected:
+  // The text forms of a local folder and everything below it, as an upload takes them from
+  // the file manager's selection; empty when the folder cannot be read.
+  static std::vector<std::string> ExpandedSelection(const std::string& folder) {
+    TQRVFile selected;
+    std::vector<TQRVFile> expanded;
+    if (!LoadFileInfo(folder, selected) || !BuildFileList({selected}, expanded)) return {};
+    std::vector<std::string> lines;
+    for (const TQRVFile& entry : expanded)
+      lines.push_back(SerializeFile(entry));
+    return lines;
+  }
+};
 
 TEST_F(FileTransferTest, ListsTheDriveFoldersAndDocuments) {
   temp_.Write("root/Data/a.txt", "abc");
@@ -97,13 +110,8 @@ TEST_F(FileTransferTest, ATreeGoesDownAndComesBackUpUnchanged) {
 
   // Up again, into another folder, from the expanded local selection.
   fs::create_directory(Root() / "up");
-  TQRVFile selected;
-  ASSERT_TRUE(LoadFileInfo(Local() + "src", selected));
-  std::vector<TQRVFile> expanded;
-  ASSERT_TRUE(BuildFileList({selected}, expanded));
-  std::vector<std::string> lines;
-  for (const TQRVFile& entry : expanded)
-    lines.push_back(SerializeFile(entry));
+  const std::vector<std::string> lines = ExpandedSelection(Local() + "src");
+  ASSERT_FALSE(lines.empty());
   const auto up = RunCommand(FtpCommand::kUpload, {lines, {Local(), "C:\\up"}, {}});
   ASSERT_EQ(up->ErrorCode(), 0);
   EXPECT_EQ(ReadFileBytes(Root() / "up/src/sub/deeper/big.bin"), big);
@@ -122,13 +130,8 @@ TEST_F(FileTransferTest, ALinkedLocalFolderIsNotUploaded) {
   fs::create_directory_symlink(LocalPath() / "elsewhere", LocalPath() / "src/link");
   fs::create_directory(Root() / "up");
   StartServer();
-  TQRVFile selected;
-  ASSERT_TRUE(LoadFileInfo(Local() + "src", selected));
-  std::vector<TQRVFile> expanded;
-  ASSERT_TRUE(BuildFileList({selected}, expanded));
-  std::vector<std::string> lines;
-  for (const TQRVFile& entry : expanded)
-    lines.push_back(SerializeFile(entry));
+  const std::vector<std::string> lines = ExpandedSelection(Local() + "src");
+  ASSERT_FALSE(lines.empty());
   const auto up = RunCommand(FtpCommand::kUpload, {lines, {Local(), "C:\\up"}, {}});
   EXPECT_EQ(ReadFileBytes(Root() / "up/src/a.txt"), "alpha");
   EXPECT_EQ(testing::FolderEntries(Root() / "up/src"), std::vector<std::string>{"a.txt"});

@@ -3,6 +3,7 @@
 // already holds (compared by digest), so an interrupted download resumes where it stopped.
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "core/base/error.h"
 #include "core/filetransfer/file_entry.h"
@@ -37,14 +38,9 @@ class Download {
                                            kLocalDelimiter)) {
     const std::string remote = params.param2.size() > 1 ? params.param2[1] : "";
     remoteFolder_ = WithTrailingDelimiter(remote, RemoteDelimiter(remote));
-    backslashPaths_ = RemoteDelimiter(remote) == '\\';
     for (const std::string& line : params.param1) {
-      if (const auto entry = UnserializeFile(line)) {
-        std::string key = PathKey(entry->FFileName);
-        while (!key.empty() && key.back() == Delimiter())
-          key.pop_back();
-        chosen_.push_back({std::move(key), entry->IsFolder()});
-      }
+      if (const auto entry = UnserializeFile(line))
+        (entry->IsFolder() ? chosenFolders_ : chosenFiles_).insert(RemotePathKey(entry->FFileName));
     }
   }
 
@@ -85,31 +81,18 @@ class Download {
   }
 
  private:
-  // Paths as the server tells them apart: on a server with "\\" paths (Windows) without regard
-  // to case and with "/" read as "\\"; on a "/" server exactly.
-  char Delimiter() const { return backslashPaths_ ? '\\' : '/'; }
-  std::string PathKey(std::string path) const {
-    if (!backslashPaths_) return path;
-    for (char& c : path) {
-      if (c == '/') c = '\\';
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return path;
-  }
   // Whether the server may send this path: one of the chosen entries, or below a chosen
   // folder. Anything else (a file beside the chosen one, somewhere else below the source
   // folder) would be written where nobody asked for it.
   bool Chosen(const std::string& remotePath) const {
-    std::string key = PathKey(remotePath);
-    while (!key.empty() && key.back() == Delimiter())
-      key.pop_back();
-    for (const auto& [path, folder] : chosen_) {
-      if (key == path) return true;
-      if (folder && key.size() > path.size() && key.compare(0, path.size(), path) == 0 &&
-          key[path.size()] == Delimiter())
-        return true;
+    std::string key = RemotePathKey(remotePath);
+    if (chosenFiles_.contains(key)) return true;
+    for (;;) {
+      if (chosenFolders_.contains(key)) return true;
+      const std::size_t up = key.rfind('\\');
+      if (up == std::string::npos) return false;
+      key.resize(up);
     }
-    return false;
   }
 
   // Steps 1 to 3: the request, the server's errors, the server building its list.
@@ -329,10 +312,9 @@ class Download {
   const FtpParams& params_;
   std::string localFolder_;
   std::string remoteFolder_;
-  bool backslashPaths_ = true;
-  // The chosen entries as PathKey gives them, without a trailing delimiter, and whether each
-  // is a folder.
-  std::vector<std::pair<std::string, bool>> chosen_;
+  // The chosen files and folders, by RemotePathKey.
+  std::set<std::string, std::less<>> chosenFiles_;
+  std::set<std::string, std::less<>> chosenFolders_;
   std::vector<TQRVFile> folders_;       // accepted folders, remote paths
   std::vector<std::string> notCopied_;  // remote paths of files that did not arrive whole
   ByteBuffer block_;

@@ -37,6 +37,16 @@ std::string WithTrailingDelimiter(std::string path, char delimiter) {
   return path;
 }
 
+std::string RemotePathKey(std::string_view path) {
+  while (!path.empty() && IsPathDelimiter(path.back()))
+    path.remove_suffix(1);
+  std::string key;
+  key.reserve(path.size());
+  for (const char c : path)
+    key.push_back(IsPathDelimiter(c) ? '\\' : FoldAscii(c));
+  return key;
+}
+
 bool StartsWithFolder(std::string_view path, std::string_view folder) noexcept {
   if (path.size() < folder.size()) return false;
   for (std::size_t i = 0; i < folder.size(); ++i) {

@@ -31,6 +31,11 @@ std::string WithTrailingDelimiter(std::string path, char delimiter);
 // equal to "/".
 bool StartsWithFolder(std::string_view path, std::string_view folder) noexcept;
 
+// A remote path as StartsWithFolder tells paths apart: ASCII letters folded, every delimiter
+// written "\\", trailing delimiters dropped. Two paths name the same place when their keys are
+// equal.
+std::string RemotePathKey(std::string_view path);
+
 // The segments of a path below a folder. Refused (nullopt): a remainder that starts with a
 // delimiter (absolute or UNC), whose first segment names a drive ("D:", "D:x"), that holds a
 // ".." segment or a NUL character. Empty and "." segments are dropped; an empty remainder

@@ -151,10 +151,8 @@ void TdmCallback::AcceptedAutomatically(const std::string& caption,
   QMetaObject::invokeMethod(
       this,
       [this, caption, peerAddress] {
-        const QString title = language_.Format("dm_callback_accepted_automaticly", caption);
-        const QString text = language_.Format("fm_callback_notify_ip", peerAddress);
-        tray_.AcceptedAutomatically(title, text);
-        Q_EMIT acceptedAutomatically(title, text);
+        tray_.AcceptedAutomatically(language_.Format("dm_callback_accepted_automaticly", caption),
+                                    language_.Format("fm_callback_notify_ip", peerAddress));
       },
       Qt::QueuedConnection);
 }

@@ -61,8 +61,6 @@ class TdmCallback final : public QObject, public ICallbackBook, public ICallback
  Q_SIGNALS:
   // A request waits (the balloon's title and text, shown by the tray icon).
   void requestQueued(const QString& title, const QString& text);
-  // A server was accepted without asking (the balloon's title and text).
-  void acceptedAutomatically(const QString& title, const QString& text);
   // The connection list must be repainted.
   void entriesChanged();
 

@@ -17,6 +17,21 @@ TEST(RemotePathTest, TheDelimiterComesFromTheRoot) {
   EXPECT_EQ(WithTrailingDelimiter("", '/'), "");
 }
 
+// Keys are equal exactly when StartsWithFolder takes the paths for the same place.
+TEST(RemotePathTest, KeysFoldCaseDelimitersAndTrailingDelimiters) {
+  const struct {
+    const char* path;
+    const char* key;
+  } cases[] = {{"C:\\Data\\A.txt", "c:\\data\\a.txt"},
+               {"c:/data/a.txt", "c:\\data\\a.txt"},
+               {"C:\\Data\\", "c:\\data"},
+               {"C:\\", "c:"},
+               {"/srv/Box//", "\\srv\\box"},
+               {"/", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(RemotePathKey(c.path), c.key) << c.path;
+}
+
 TEST(RemotePathTest, MapsRemotePathsBelowTheSourceFolder) {
   const struct {
     const char* name;
