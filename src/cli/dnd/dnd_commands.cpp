@@ -60,8 +60,7 @@ class CliDragDrop {
       copy_ = std::move(request);
       copyCompleted_ = std::move(completed);
     };
-    viewer_.OnStartDropSource = [this](DnDDropSourceRequest request,
-                                       std::function<void()> ended) {
+    viewer_.OnStartDropSource = [this](DnDDropSourceRequest request, std::function<void()> ended) {
       source_ = std::move(request);
       sourceEnded_ = std::move(ended);
     };
@@ -180,7 +179,8 @@ class DnDGetCommand final : public Command {
     std::optional<int> monitor;
     if (const auto value = parsed.Value("--monitor")) {
       int number = 0;
-      const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
+      const auto [end, error] =
+          std::from_chars(value->data(), value->data() + value->size(), number);
       if (error != std::errc() || end != value->data() + value->size() || number < -1) {
         throw UsageError("--monitor is a monitor number (-1: all)");
       }
@@ -200,9 +200,9 @@ class DnDGetCommand final : public Command {
     viewer.MouseDragOutHandler();
     dnd.RunUntil([&] { return dnd.PendingSource().has_value() || dnd.Ended(); }, "the drag");
     if (!dnd.PendingSource()) {
-      throw CliError(ExitStatus::kFailed,
-                     "nothing was offered (the drag waits " +
-                         std::to_string(kOfferPatience.count() / 1000) + " seconds)");
+      throw CliError(ExitStatus::kFailed, "nothing was offered (the drag waits " +
+                                              std::to_string(kOfferPatience.count() / 1000) +
+                                              " seconds)");
     }
     // The drop lands on LOCALDIR itself, as on a file manager's local pane: the files go
     // straight there through the download's guard.

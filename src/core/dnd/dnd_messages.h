@@ -50,8 +50,8 @@ inline constexpr std::size_t kMaxDnDListItems = kMaxListItems;
 struct TDnDMessage {
   std::int32_t Code = 0;
   std::int32_t Param1 = 0;
-  std::string Param2;               // UTF-8 in memory
-  std::vector<std::uint8_t> Data;   // raw bytes (Base64 only in the document)
+  std::string Param2;              // UTF-8 in memory
+  std::vector<std::uint8_t> Data;  // raw bytes (Base64 only in the document)
 
   // The document: FF FE, then in UTF-16LE
   //   <?xml version="1.0" encoding="UTF-16"?><qrv_dnd_message version="4120"><code>C</code>

@@ -2,13 +2,16 @@
 // files dragged out of it.
 #include "core/dnd/drag_drop_viewer.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "core/base/error.h"
 #include "core/base/log.h"
 #include "core/filetransfer/file_entry.h"
 #include "core/filetransfer/local_files.h"
+#include "core/filetransfer/remote_path.h"
 
 namespace qrv {
 namespace {
@@ -29,6 +32,37 @@ std::string RemoteFolderOf(const std::string& path) {
     trimmed.pop_back();
   const std::size_t last = trimmed.find_last_of("\\/");
   return last == std::string::npos ? std::string() : trimmed.substr(0, last + 1);
+}
+
+// The text forms of the entries a drag out really offers: each names one of the remote paths
+// and lies directly in the folder of the first, the folder the download reads from. Anything
+// else a server slips into the list is left out (and logged), so the download never asks for
+// an entry the drag did not show.
+std::vector<std::string> OfferedEntries(const std::vector<std::string>& remotePaths,
+                                        const std::vector<std::string>& textForms) {
+  std::vector<std::string> offered;
+  if (remotePaths.empty()) return offered;
+  const std::string folderKey = RemotePathKey(RemoteFolderOf(remotePaths.front()));
+  std::set<std::string> pathKeys;
+  for (const std::string& path : remotePaths)
+    pathKeys.insert(RemotePathKey(path));
+  for (const std::string& text : textForms) {
+    const std::optional<TQRVFile> entry = UnserializeFile(text);
+    const bool fits =
+        entry && (entry->IsFile() || entry->IsFolder()) &&
+        pathKeys.count(RemotePathKey(entry->FFileName)) != 0 &&
+        RemotePathKey(RemoteFolderOf(entry->FFileName)) == folderKey &&
+        RelativeSegments(entry->FFileName.substr(std::min(entry->FFileName.size(),
+                                                          RemoteFolderOf(entry->FFileName).size())))
+            .has_value();
+    if (fits) {
+      offered.push_back(text);
+    } else {
+      Log(LogLevel::kWarning, "drag and drop: the server offered an entry outside the drag: " +
+                                  (entry ? entry->FFileName : text));
+    }
+  }
+  return offered;
 }
 
 }  // namespace
@@ -54,8 +88,8 @@ bool TDragDropViewer::QueryEnabled() {
   return enabled;
 }
 
-bool TDragDropViewer::FilesDropEnter(const std::vector<std::string>& files,
-                                     const DnDKeyState& keys, DnDPoint) {
+bool TDragDropViewer::FilesDropEnter(const std::vector<std::string>& files, const DnDKeyState& keys,
+                                     DnDPoint) {
   if (files.empty()) return false;
   QueryEnabled();
   if (RemoteToLocalActive()) return false;
@@ -135,8 +169,8 @@ void TDragDropViewer::ScheduleTerminateTimer() {
 }
 
 void TDragDropViewer::OpenChannel() {
-  FConnectionThread = std::make_unique<TDnDViewerConnectionThread>(
-      FConnection, environment_.route, environment_.mainThread);
+  FConnectionThread = std::make_unique<TDnDViewerConnectionThread>(FConnection, environment_.route,
+                                                                   environment_.mainThread);
   FConnectionThread->SetOnMessage([this](const TDnDMessage& message) { HandleMessage(message); });
   FConnectionThread->SetOnTerminate([this] { ChannelEnded(); });
   FConnectionThread->Start();
@@ -233,12 +267,12 @@ void TDragDropViewer::StartDropSource(const TDnDMessage& message) {
     return;
   }
   FFileList = SplitDnDLines(message.Param2);
-  if (FFileList.empty() || textForms->empty() || !OnStartDropSource) return;
+  const std::vector<std::string> offered = OfferedEntries(FFileList, *textForms);
+  if (FFileList.empty() || offered.empty() || !OnStartDropSource) return;
   FDropSourceRunning = true;
-  OnStartDropSource(DnDDropSourceRequest{*textForms, FFileList, FTempPath},
-                    [this, alive = alive_] {
-                      if (*alive) DropSourceEnded();
-                    });
+  OnStartDropSource(DnDDropSourceRequest{offered, FFileList, FTempPath}, [this, alive = alive_] {
+    if (*alive) DropSourceEnded();
+  });
 }
 
 void TDragDropViewer::DropSourceEnded() {

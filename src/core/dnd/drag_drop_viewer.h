@@ -105,8 +105,7 @@ class TDragDropViewer {
                       DnDPoint point);
   bool FilesDropOver(const DnDKeyState& keys, DnDPoint point);
   void FilesDropLeave();
-  bool FilesDropped(const std::vector<std::string>& files, const DnDKeyState& keys,
-                    DnDPoint point);
+  bool FilesDropped(const std::vector<std::string>& files, const DnDKeyState& keys, DnDPoint point);
 
   // The render surface's drag-out event: the pointer left the panel with the left button held.
   void MouseDragOutHandler();
@@ -137,7 +136,7 @@ class TDragDropViewer {
   bool FEnabled = false;
   bool FAllowMouseMove = false;
   bool FDnDServerToViewer = false;
-  bool FDropSourceRunning = false;     // FViewerDropSourceThread
+  bool FDropSourceRunning = false;  // FViewerDropSourceThread
   bool uploadRunning_ = false;
   std::vector<std::string> FFileList;
   std::string FTempPath;
