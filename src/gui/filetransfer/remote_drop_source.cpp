@@ -113,7 +113,11 @@ QList<QUrl> RemoteDropMimeData::Fetch() const {
 }
 
 Qt::DropAction StartRemoteDrag(const FeatureContext& features, QWidget* source,
-                               RemoteDragRequest request) {
+                               RemoteDragRequest request, const SystemDragRunner& runner) {
+  if (runner) {
+    RemoteDropMimeData data(features, std::move(request));
+    return runner(source, &data);
+  }
   QPointer<QDrag> drag = new QDrag(source);
   drag->setMimeData(new RemoteDropMimeData(features, std::move(request)));
   const Qt::DropAction action = drag->exec(Qt::CopyAction, Qt::CopyAction);

@@ -69,9 +69,14 @@ class RemoteDropMimeData final : public QMimeData {
   mutable QList<QUrl> urls_;
 };
 
+// Runs a system drag of the data from the source with the copy action only and returns the
+// action the target took. The default is QDrag::exec; a platform without a system drag (the
+// offscreen one) puts its own here, which asks the data as a target would.
+using SystemDragRunner = std::function<Qt::DropAction(QWidget* source, QMimeData* data)>;
+
 // Starts the system drag of the request from `source` with the copy action only, and returns
 // once it is over: Qt::CopyAction when a target took the files, Qt::IgnoreAction otherwise.
 Qt::DropAction StartRemoteDrag(const FeatureContext& features, QWidget* source,
-                               RemoteDragRequest request);
+                               RemoteDragRequest request, const SystemDragRunner& runner = {});
 
 }  // namespace qrv::gui

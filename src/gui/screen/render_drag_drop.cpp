@@ -149,7 +149,8 @@ void RenderDragDrop::StartDropSource(DnDDropSourceRequest request, std::function
                                     std::move(request.tempPath),
                                     {},
                                     {},
-                                    window_});
+                                    window_},
+                  systemDrag);
   if (alive) ended();
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/addressbook/connection.h"
 #include "core/dnd/drag_drop_viewer.h"
+#include "gui/filetransfer/remote_drop_source.h"
 
 namespace qrv {
 class TRender;
@@ -44,6 +45,9 @@ class RenderDragDrop final : public QObject {
   ~RenderDragDrop() override;
 
   TDragDropViewer& Viewer() { return *viewer_; }
+
+  // How the drag of remote files runs (empty: the system drag).
+  SystemDragRunner systemDrag;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
