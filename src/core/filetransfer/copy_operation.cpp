@@ -59,6 +59,7 @@ CopyOperation::CopyOperation(std::shared_ptr<TQRVConnection> connection, CopyAct
 }
 
 CopyOperation::~CopyOperation() {
+  check_.reset();
   if (worker_) worker_->Stop();
 }
 
@@ -91,6 +92,7 @@ void CopyOperation::Start() {
 void CopyOperation::Cancel() {
   canceled_ = true;
   if (worker_) worker_->Cancel();
+  if (check_) check_->Cancel();
 }
 
 TQRVStatusMessage CopyOperation::Status() const {
@@ -199,7 +201,7 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
       changed(remoteDir_);
       if (action_ == CopyAction::kMoveToRemote && !canceled_) {
         complete();
-        RunLocalDelete(worker.CopiedSources());
+        CheckArrival(worker);
         return;
       }
       break;
@@ -215,6 +217,22 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
   }
   complete();
   Finish(warnings, code);
+}
+
+// The second half of a move to the server deletes only what a listing of the target folders
+// shows as it was sent.
+void CopyOperation::CheckArrival(const TFTPCommandThread& upload) {
+  check_ = std::make_unique<ArrivalCheck>(
+      connection_, environment_, upload.CopiedSources(), upload.CopiedTargets(),
+      [this](const std::string& text, LogColor color) { Log(text, color); },
+      [this](std::vector<std::string> arrived) {
+        if (canceled_) {
+          Finish(errorCount_, kTransferCancelled);
+          return;
+        }
+        RunLocalDelete(std::move(arrived));
+      });
+  check_->Start();
 }
 
 void CopyOperation::RunLocalDelete(std::optional<std::vector<std::string>> onlyCopied) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/filetransfer/arrival_check.h"
 #include "core/filetransfer/ftp_command_thread.h"
 #include "core/filetransfer/local_delete.h"
 
@@ -63,7 +64,7 @@ class CopyOperation {
   // The confirmed cancel: the worker stops at its next file or chunk, and a move does not
   // start its second half.
   void Cancel();
-  bool Running() const { return worker_ != nullptr; }
+  bool Running() const { return worker_ != nullptr || (check_ && check_->Running()); }
   bool Finished() const { return finished_; }
   // The worker's progress record, or the last one after it ended.
   TQRVStatusMessage Status() const;
@@ -77,6 +78,7 @@ class CopyOperation {
   void StartWorker(FtpCommand command, FtpParams params);
   void WorkerEnded(TFTPCommandThread& worker);
   bool PrepareUpload(std::vector<std::string>& expanded);
+  void CheckArrival(const TFTPCommandThread& upload);
   void RunLocalDelete(std::optional<std::vector<std::string>> onlyCopied);
   void Log(const std::string& text, LogColor color);
   void Finish(int warnings, std::int32_t errorCode);
@@ -99,6 +101,7 @@ class CopyOperation {
   bool workerFailed_ = false;
   std::shared_ptr<TFTPCommandThread> worker_;
   std::shared_ptr<TFTPCommandThread> retired_;  // the worker whose end is being handled
+  std::unique_ptr<ArrivalCheck> check_;         // a move to the server's listing of targets
   TQRVStatusMessage lastStatus_;
 };
 
