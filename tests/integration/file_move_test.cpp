@@ -187,6 +187,42 @@ TEST_F(FileMoveTest, AMoveToTheServerDeletesOnlyWhatTheServerLists) {
   }
 }
 
+// A move from the server deletes the files it copied and a folder only when a listing after
+// the copy shows nothing else below it: a file made after the server's list, or left out of
+// the list with an error, stays with the folders that hold it.
+TEST_F(FileMoveTest, AMoveFromTheServerDeletesOnlyWhatItCopied) {
+  const struct {
+    const char* name;
+    std::vector<std::string> faults;
+    std::vector<std::string> leftInDir;  // on the server, in src/dir (none when dir went)
+    std::vector<std::string> leftInSub;
+  } cases[] = {
+      {"nothing else", {}, {}, {}},
+      {"a file made after the list", {"transfer:create-after-list:new"}, {"new"}, {}},
+      {"a file left out of the list", {"transfer:hide:b"}, {"sub"}, {"b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root() / "src");
+    fs::remove_all(LocalPath() / "dir");
+    log.clear();
+    temp_.Write("root/src/dir/a", "a");
+    temp_.Write("root/src/dir/sub/b", "b");
+    answers = {ModalResult::kYes};  // go on without what the server could not list
+    StartServer(c.faults);
+    const CopySummary summary =
+        RunCopy(CopyAction::kMoveFromRemote, {Entry("C:\\src\\dir", -2)}, {Local(), "C:\\src"});
+    EXPECT_EQ(summary.lastErrorCode, 0);
+    EXPECT_EQ(ReadFileBytes(LocalPath() / "dir/a"), "a");
+    const fs::path dir = Root() / "src/dir";
+    EXPECT_EQ(fs::exists(dir) ? testing::FolderEntries(dir) : std::vector<std::string>{},
+              c.leftInDir);
+    if (!c.leftInSub.empty()) {
+      EXPECT_EQ(testing::FolderEntries(dir / "sub"), c.leftInSub);
+    }
+  }
+}
+
 TEST_F(FileMoveTest, TheServerLeavesExceptedPathsAndTheirFoldersAlone) {
   temp_.Write("root/x/keep", "k");
   temp_.Write("root/x/go", "g");
