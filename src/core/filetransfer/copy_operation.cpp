@@ -76,6 +76,11 @@ void CopyOperation::Cancel() {
   if (treeCheck_) treeCheck_->Cancel();
 }
 
+void CopyOperation::Stop() {
+  Cancel();
+  if (worker_) worker_->Stop();
+}
+
 TQRVStatusMessage CopyOperation::Status() const {
   return worker_ ? worker_->Status() : lastStatus_;
 }

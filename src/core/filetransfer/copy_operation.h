@@ -64,6 +64,8 @@ class CopyOperation {
   // The confirmed cancel: the worker stops at its next file or chunk, and a move does not
   // start its second half.
   void Cancel();
+  // A cancel that does not wait for the next file or chunk: the running session ends at once.
+  void Stop();
   bool Running() const {
     return worker_ != nullptr || (check_ && check_->Running()) ||
            (treeCheck_ && treeCheck_->Running());
