@@ -14,9 +14,7 @@
 #include "core/filetransfer/ftp_command_thread.h"
 #include "core/filetransfer/local_files.h"
 #include "core/filetransfer/move_checks.h"
-#include "server/backend/server_backend.h"
-#include "server/filetransfer/ftp_handler.h"
-#include "server/peer_server.h"
+#include "file_server.h"
 
 namespace {
 
@@ -43,10 +41,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const fs::path work =
-      fs::temp_directory_path() /
-      ("quorvane-bench-" +
-       std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
+  const fs::path work = qrv::bench::NewWorkFolder("quorvane-bench-");
   fs::create_directories(work / "root/up");
   const std::string line(1000, 'x');
   for (std::size_t i = 0; i < files; ++i) {
@@ -57,20 +52,12 @@ int main(int argc, char** argv) {
   }
 
   const qrv::SessionKeyHandle key = qrv::SessionKey::Generate(qrv::SessionCipher::kAes256);
-  qrv::server::ServerOptions options;
-  options.listenAddress = "127.0.0.1";
-  options.listenPort = 0;
-  options.fileRoot = (work / "root").string();
-  qrv::server::PeerServer server(options, qrv::server::MakeBackend(options));
-  server.Register(static_cast<std::int32_t>(qrv::SessionCode::kFileTransfer),
-                  std::make_unique<qrv::server::FileTransferHandler>());
-  server.Logons().Bind("{BENCH}", key);
-  server.Start();
+  const auto server = qrv::bench::StartFileServer(work / "root", key);
 
   auto connection = qrv::TQRVConnection::Create(nullptr);
   connection->Edit([&](qrv::ConnectionSettings& settings) {
     settings.PeerHost = "127.0.0.1";
-    settings.FPort = server.Port();
+    settings.FPort = server->Port();
   });
   connection->FConnectionID = "{BENCH}";
   connection->SetSecretKey(key);
@@ -117,7 +104,7 @@ int main(int argc, char** argv) {
   check.Start();
   mainThread.RunUntil([&] { return arrived.has_value(); }, std::chrono::hours(1));
   const double checkSeconds = Seconds(Clock::now() - checkStart);
-  server.Stop();
+  server->Stop();
 
   std::printf("%zu files of about 1 KB in %zu folders, on loopback\n", files, check.FolderCount());
   std::printf("upload                  %8.3f s\n", uploadSeconds);
