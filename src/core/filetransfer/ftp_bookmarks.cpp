@@ -68,10 +68,13 @@ bool IsBookmarked(const FtpBookmarks& bookmarks, std::string_view path) {
 }
 
 void AddFtpBookmark(FtpBookmarks& bookmarks, std::string_view title, std::string_view path) {
-  const std::string_view trimmedTitle = TrimmedText(title);
+  // The stored pair ends the title at its first "=": one in the title would move the rest of
+  // the title into the path, so it is stored as "-".
+  std::string trimmedTitle(TrimmedText(title));
+  std::replace(trimmedTitle.begin(), trimmedTitle.end(), '=', '-');
   std::string bookmarkPath = BookmarkPath(path);
   if (trimmedTitle.empty() || bookmarkPath.empty()) return;
-  bookmarks.push_back(TFtpBookmark{std::move(bookmarkPath), std::string(trimmedTitle)});
+  bookmarks.push_back(TFtpBookmark{std::move(bookmarkPath), std::move(trimmedTitle)});
 }
 
 std::size_t RemoveFtpBookmarks(FtpBookmarks& bookmarks, std::string_view path) {

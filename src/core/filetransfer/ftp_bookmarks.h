@@ -43,7 +43,8 @@ std::string BookmarkPath(std::string_view path);
 bool SameBookmarkPath(std::string_view a, std::string_view b);
 
 bool IsBookmarked(const FtpBookmarks& bookmarks, std::string_view path);
-// Appends the pair (trimmed title; BookmarkPath(path)); nothing when either is blank.
+// Appends the pair (trimmed title, any "=" in it as "-"; BookmarkPath(path)); nothing when
+// either is blank.
 void AddFtpBookmark(FtpBookmarks& bookmarks, std::string_view title, std::string_view path);
 // Removes every bookmark of the path; the number removed.
 std::size_t RemoveFtpBookmarks(FtpBookmarks& bookmarks, std::string_view path);

@@ -81,6 +81,8 @@ TEST(FtpBookmarksTest, AddingKeepsTheCaseAndAppendsTheDelimiter) {
       {"Has one", "C:\\Users\\", "Has one -> C:\\Users\\"},
       {"  ", "/srv/", nullptr},
       {"No path", " ", nullptr},
+      // A title's "=" would end it in the stored pair and move the rest into the path.
+      {"a=b", "/srv/x", "a-b -> /srv/x/"},
   };
   for (const auto& c : cases) {
     FtpBookmarks bookmarks;
