@@ -40,6 +40,7 @@ void ThreadDnDTimers::Run() {
   while (!stopping_) {
     auto first = pending_.end();
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (it->second.posted) continue;
       if (first == pending_.end() || it->second.due < first->second.due) first = it;
     }
     if (first == pending_.end()) {
@@ -51,6 +52,7 @@ void ThreadDnDTimers::Run() {
       continue;
     }
     const TimerId id = first->first;
+    first->second.posted = true;
     lock.unlock();
     // The timer may be cancelled on the main thread before the posted function runs: it
     // checks there, under the same rules as Cancel.
@@ -67,9 +69,6 @@ void ThreadDnDTimers::Run() {
       f();
     });
     lock.lock();
-    // Until the main thread takes it, the timer stays pending; do not post it twice.
-    const auto again = pending_.find(id);
-    if (again != pending_.end()) again->second.due = std::chrono::steady_clock::time_point::max();
   }
 }
 

@@ -38,6 +38,7 @@ class ThreadDnDTimers final : public IDnDTimers {
   struct Pending {
     std::chrono::steady_clock::time_point due;
     std::function<void()> f;
+    bool posted = false;  // handed to the main thread, which runs it unless cancelled first
   };
   void Run();
 
