@@ -3,8 +3,8 @@
 #include "gui/filetransfer/copy_window.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QVBoxLayout>

@@ -256,6 +256,7 @@ void TfmFTPCopyFile::closeEvent(QCloseEvent* event) {
       closePending_ = true;
     } else if (nested_ == 0) {
       CancelOperation();
+      closePending_ = FCanceled;  // the close the user asked for follows the worker's stop
     } else {
       closePending_ = true;
     }
