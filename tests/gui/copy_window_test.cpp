@@ -16,49 +16,19 @@
 #include <memory>
 #include <optional>
 
-#include "core/addressbook/connection_lookup.h"
-#include "core/addressbook/option_table.h"
-#include "core/addressbook/options_store.h"
-#include "core/lang/language.h"
-#include "core/platform/ansi_code_page.h"
-#include "core/session/session_codes.h"
-#include "gated_relay.h"
-#include "gui/app/feature_context.h"
-#include "gui/app/feature_windows.h"
-#include "gui/app/qt_main_thread.h"
-#include "gui/filetransfer/copy_window_form.h"
+#include "copy_window_fixture.h"
 #include "gui/filetransfer/path_label.h"
-#include "gui/lang/gui_language.h"
-#include "server/backend/server_backend.h"
-#include "server/filetransfer/ftp_handler.h"
-#include "server/peer_server.h"
-#include "support/temp_folder.h"
 
 namespace {
 
 using qrv::gui::TfmFTPCopyFile;
+using qrv::test::CopyWindowPeer;
+using qrv::test::Entry;
+using qrv::test::Pattern;
 
-const std::filesystem::path kProgramFolder = QUORVANE_SOURCE_DIR;
-constexpr const char* kConnectionId = "{C0B1E5A0-0000-4000-8000-00000000C0DE}";
-constexpr const char* kCaption = "Lab PC";
-// A safety net only: the waits end as soon as their condition holds.
-constexpr int kPatienceMs = 30000;
-// Large enough that a held relay stops it in the middle: the server sends 1 MiB chunks.
-constexpr std::size_t kBigFileSize = 8 * 1024 * 1024;
-
-std::string Entry(const std::string& path, std::int64_t size, std::int32_t type) {
-  return path + ";" + std::to_string(size) + ";" + std::to_string(type) + ";;0;0";
-}
-
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed;
-  for (char& c : bytes) {
-    state = state * 1103515245 + 12345;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
+constexpr int kPatienceMs = CopyWindowPeer::kPatienceMs;
+constexpr std::size_t kBigFileSize = CopyWindowPeer::kBigFileSize;
+constexpr const char* kCaption = CopyWindowPeer::kCaption;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -119,63 +89,15 @@ class CopyWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  void StartServer() {
-    std::filesystem::create_directories(Root());
-    std::filesystem::create_directories(LocalFolder());
-    qrv::server::ServerOptions options;
-    options.listenAddress = "127.0.0.1";
-    options.listenPort = 0;
-    options.fileRoot = Root().string();
-    server_ = std::make_unique<qrv::server::PeerServer>(options, qrv::server::MakeBackend(options));
-    server_->Register(static_cast<std::int32_t>(qrv::SessionCode::kFileTransfer),
-                      std::make_unique<qrv::server::FileTransferHandler>());
-    server_->Logons().Bind(kConnectionId, key_);
-    server_->Start();
-    relay_ = std::make_unique<qrv::test::GatedRelay>(server_->Port());
-  }
-
-  qrv::ConnectionPtr NewConnection() {
-    auto connection = qrv::TQRVConnection::Create(nullptr);
-    connection->Edit([&](qrv::ConnectionSettings& settings) {
-      settings.Caption = kCaption;
-      settings.PeerHost = "127.0.0.1";
-      settings.FPort = relay_->Port();
-    });
-    connection->FConnectionID = kConnectionId;
-    connection->SetSecretKey(key_);
-    connection->LogedIn = true;
-    records_.push_back(connection);
-    return connection;
-  }
-
-  std::filesystem::path Root() const { return temp_.Path() / "root"; }
-  std::filesystem::path LocalFolder() const { return temp_.Path() / "local"; }
-  std::string Local() const { return LocalFolder().string() + "/"; }
-
+  std::filesystem::path Root() const { return peer_->Root(); }
+  std::filesystem::path LocalFolder() const { return peer_->LocalFolder(); }
+  std::string Local() const { return peer_->Local(); }
   QPointer<TfmFTPCopyFile> Open(qrv::CopyAction action, std::vector<std::string> items,
                                 std::vector<std::string> param, std::string formUid = {}) {
-    qrv::gui::CopyWindowRequest request;
-    request.connection = NewConnection();
-    request.action = action;
-    request.items = std::move(items);
-    request.param = std::move(param);
-    request.ftpFormUid = std::move(formUid);
-    request.onCompleteOperation = [this](bool success) { completions_.push_back(success); };
-    return qrv::gui::StartCopyWindow(*context_, std::move(request));
+    return peer_->Open(action, std::move(items), std::move(param), std::move(formUid));
   }
-
-  // A download of the big file, held by the relay in the middle of it after the worker has
-  // refreshed its progress at least once (it does so at most once a second).
   QPointer<TfmFTPCopyFile> OpenStalledDownload(qrv::CopyAction action) {
-    temp_.Write("root/big.bin", Pattern(kBigFileSize, 7));
-    relay_->Limit(2 * 1024 * 1024 + 512 * 1024);
-    QPointer<TfmFTPCopyFile> window =
-        Open(action, {Entry("C:\\big.bin", kBigFileSize, -1)}, {Local(), "C:\\"});
-    if (!QTest::qWaitFor([&] { return relay_->Holding(); }, kPatienceMs)) return nullptr;
-    QTest::qWait(1100);
-    relay_->Limit(1200 * 1024);
-    if (!QTest::qWaitFor([&] { return relay_->Holding(); }, kPatienceMs)) return nullptr;
-    return window;
+    return peer_->OpenStalledDownload(action);
   }
 
   static QStringList LogLines(const TfmFTPCopyFile& window) {
@@ -192,24 +114,18 @@ class CopyWindowTest : public QObject {
     return {};
   }
 
-  QString Text(std::string_view key) const { return guiLanguage_->Text(key); }
+  QString Text(std::string_view key) const { return peer_->Text(key); }
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY(language_.Start("English", 0));
-    guiLanguage_ = std::make_unique<qrv::gui::GuiLanguage>(
-        language_, [](const QString&, const QString& text) { qWarning("%s", qPrintable(text)); });
-    options_ = std::make_unique<qrv::OptionsStore>(temp_.Path() / "data");
-    context_ = std::make_unique<qrv::gui::FeatureContext>(
-        qrv::gui::FeatureContext{mainThread_, qrv::RouteEnvironment{lookup_, codePage_},
-                                 *guiLanguage_, windows_, options_.get()});
-    StartServer();
+    peer_ = std::make_unique<CopyWindowPeer>();
+    QVERIFY(peer_->language_started);
   }
 
   void init() {
-    QVERIFY(options_->WriteOption(qrv::kOptFTPCloseAfterOperation, qrv::OptionValue(true)));
-    relay_->Open();
-    completions_.clear();
+    QVERIFY(peer_->options->WriteOption(qrv::kOptFTPCloseAfterOperation, qrv::OptionValue(true)));
+    peer_->relay->Open();
+    peer_->completions.clear();
     std::filesystem::remove_all(LocalFolder());
     std::filesystem::create_directories(LocalFolder());
   }
@@ -222,12 +138,7 @@ class CopyWindowTest : public QObject {
     }
   }
 
-  void cleanupTestCase() {
-    relay_->Open();
-    relay_.reset();
-    server_.reset();
-    mainThread_.ShutDown();
-  }
+  void cleanupTestCase() { peer_.reset(); }
 
   void ACleanCopyClosesWhenTheBoxIsChecked_data() {
     QTest::addColumn<bool>("checked");
@@ -236,8 +147,9 @@ class CopyWindowTest : public QObject {
   }
   void ACleanCopyClosesWhenTheBoxIsChecked() {
     QFETCH(bool, checked);
-    QVERIFY(options_->WriteOption(qrv::kOptFTPCloseAfterOperation, qrv::OptionValue(checked)));
-    temp_.Write("root/a.txt", "alpha");
+    QVERIFY(
+        peer_->options->WriteOption(qrv::kOptFTPCloseAfterOperation, qrv::OptionValue(checked)));
+    peer_->temp.Write("root/a.txt", "alpha");
     QPointer<TfmFTPCopyFile> window =
         Open(qrv::CopyAction::kDownload, {Entry("C:\\a.txt", 5, -1)}, {Local(), "C:\\"});
     QVERIFY(window != nullptr);
@@ -272,15 +184,15 @@ class CopyWindowTest : public QObject {
       QTest::mouseClick(window->CloseCheck(), Qt::LeftButton);
       QTest::mouseClick(window->CloseButton(), Qt::LeftButton);
       QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
-      QVERIFY(options_->ReadBool(qrv::kOptFTPCloseAfterOperation));
+      QVERIFY(peer_->options->ReadBool(qrv::kOptFTPCloseAfterOperation));
     }
     QCOMPARE(ReadFile(LocalFolder() / "a.txt"), std::string("alpha"));
-    QCOMPARE(completions_, std::vector<bool>{true});
+    QCOMPARE(peer_->completions, std::vector<bool>{true});
   }
 
   void ARedLineKeepsTheWindowOpen() {
-    temp_.Write("root/a.txt", "a");
-    temp_.Write("root/b.txt", "b");
+    peer_->temp.Write("root/a.txt", "a");
+    peer_->temp.Write("root/b.txt", "b");
     // A folder in the place of b.txt: it cannot be replaced by a file.
     std::filesystem::create_directories(LocalFolder() / "b.txt");
     BoxAnswer overwrite(QStringLiteral("dlgWorkerQuestion"), QMessageBox::Yes);
@@ -292,7 +204,8 @@ class CopyWindowTest : public QObject {
     QVERIFY(window != nullptr);
     QVERIFY(window->CloseCheck()->isChecked());
     QVERIFY(window->CloseButton()->isVisible());
-    const QString failed = guiLanguage_->Format("ftp_op_unable_replace_file", Local() + "b.txt");
+    const QString failed =
+        peer_->guiLanguage->Format("ftp_op_unable_replace_file", Local() + "b.txt");
     QVERIFY(LogLines(*window).contains(failed));
     QCOMPARE(LineColor(*window, failed), QColor(0xFF, 0, 0));
     QVERIFY(LogLines(*window).contains(Text("ftp_op_warings") + QStringLiteral("1")));
@@ -316,7 +229,7 @@ class CopyWindowTest : public QObject {
     const int percent = window->FileBar()->value();
     QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
     QCOMPARE(window->FilePercentLabel()->text(), QString::number(percent) + QLatin1Char('%'));
-    relay_->Open();
+    peer_->relay->Open();
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
     QCOMPARE(std::filesystem::file_size(LocalFolder() / "big.bin"), kBigFileSize);
   }
@@ -330,10 +243,10 @@ class CopyWindowTest : public QObject {
     QCOMPARE(answer.title, QStringLiteral("FTP"));
     QCOMPARE(answer.text, Text("ftp_op_cancel_current_operation"));
     QVERIFY(window->CancelButton()->isEnabled());
-    relay_->Open();
+    peer_->relay->Open();
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
     QCOMPARE(ReadFile(LocalFolder() / "big.bin"), Pattern(kBigFileSize, 7));
-    QCOMPARE(completions_, std::vector<bool>{true});
+    QCOMPARE(peer_->completions, std::vector<bool>{true});
   }
 
   void YesToTheCancelQuestionStopsAMoveBeforeItsSecondHalf() {
@@ -348,9 +261,9 @@ class CopyWindowTest : public QObject {
     }
     QVERIFY(!window->CancelButton()->isEnabled());
     // The worker sees the cancel at its next chunk.
-    relay_->Open();
+    peer_->relay->Open();
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr || window->Finished(), kPatienceMs);
-    QCOMPARE(completions_, std::vector<bool>{false});
+    QCOMPARE(peer_->completions, std::vector<bool>{false});
     // The source stays: the move's second half did not run.
     QCOMPARE(std::filesystem::file_size(Root() / "big.bin"), kBigFileSize);
     QVERIFY(std::filesystem::file_size(LocalFolder() / "big.bin") < kBigFileSize);
@@ -377,16 +290,16 @@ class CopyWindowTest : public QObject {
     // Cancelled but not yet stopped: the window waits for its worker, then goes.
     QTest::qWait(200);
     QVERIFY(window != nullptr);
-    relay_->Open();
+    peer_->relay->Open();
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
-    QCOMPARE(completions_, std::vector<bool>{false});
+    QCOMPARE(peer_->completions, std::vector<bool>{false});
   }
 
   // The local delete asks on the main thread whether to go on without a missing entry; a
   // close asked for meanwhile waits until the delete has ended.
   void ClosingUnderALocalDeleteWaitsForItsEnd() {
-    QVERIFY(options_->WriteOption(qrv::kOptFTPCloseAfterOperation, qrv::OptionValue(false)));
-    temp_.Write("local/old/y.txt", "y");
+    QVERIFY(peer_->options->WriteOption(qrv::kOptFTPCloseAfterOperation, qrv::OptionValue(false)));
+    peer_->temp.Write("local/old/y.txt", "y");
     const std::string old = (LocalFolder() / "old").string();
     const std::string missing = (LocalFolder() / "missing.txt").string();
     QPointer<TfmFTPCopyFile> window;
@@ -413,13 +326,13 @@ class CopyWindowTest : public QObject {
   }
   void ADeleteReportsToItsFileManagerOnly() {
     QFETCH(bool, remote);
-    auto connection = NewConnection();
+    auto connection = peer_->NewConnection();
     FakeFileManager first("07-12-2026-10-00-00_1");
     FakeFileManager second("07-12-2026-10-00-00_2");
-    windows_.Add(&first, connection, qrv::Mode::kFileTransfer);
-    windows_.Add(&second, connection, qrv::Mode::kFileTransfer);
-    temp_.Write("root/gone/x.txt", "x");
-    temp_.Write("local/gone/y.txt", "y");
+    peer_->windows.Add(&first, connection, qrv::Mode::kFileTransfer);
+    peer_->windows.Add(&second, connection, qrv::Mode::kFileTransfer);
+    peer_->temp.Write("root/gone/x.txt", "x");
+    peer_->temp.Write("local/gone/y.txt", "y");
     const std::string localGone = (LocalFolder() / "gone").string();
     QPointer<TfmFTPCopyFile> window =
         remote ? Open(qrv::CopyAction::kDeleteRemote, {Entry("C:\\gone", 0, -2)}, {"C:\\"},
@@ -432,8 +345,8 @@ class CopyWindowTest : public QObject {
     const Update expected = remote ? Update{"", "C:\\"} : Update{Local(), ""};
     QCOMPARE(second.updates, std::vector<Update>{expected});
     QVERIFY(!std::filesystem::exists(remote ? Root() / "gone" : LocalFolder() / "gone"));
-    windows_.Remove(&first);
-    windows_.Remove(&second);
+    peer_->windows.Remove(&first);
+    peer_->windows.Remove(&second);
   }
 
   void TheOverwriteQuestionReachesABoxAndItsAnswerTheWorker_data() {
@@ -447,8 +360,8 @@ class CopyWindowTest : public QObject {
   void TheOverwriteQuestionReachesABoxAndItsAnswerTheWorker() {
     QFETCH(int, button);
     QFETCH(bool, replaced);
-    temp_.Write("root/same.txt", "new text");
-    temp_.Write("local/same.txt", "old");
+    peer_->temp.Write("root/same.txt", "new text");
+    peer_->temp.Write("local/same.txt", "old");
     BoxAnswer answer(QStringLiteral("dlgWorkerQuestion"),
                      static_cast<QMessageBox::StandardButton>(button));
     QPointer<TfmFTPCopyFile> window =
@@ -456,7 +369,7 @@ class CopyWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered, kPatienceMs);
     QCOMPARE(answer.title, Text("ftp_op_download_form_caption") + QLatin1String(kCaption));
     const std::string target = Local() + "same.txt";
-    QCOMPARE(answer.text, guiLanguage_->Format("ftp_op_file_exists_rewrite_it", target));
+    QCOMPARE(answer.text, peer_->guiLanguage->Format("ftp_op_file_exists_rewrite_it", target));
     QCOMPARE(answer.buttons.size(), 4);
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr || window->Finished(), kPatienceMs);
     QCOMPARE(ReadFile(LocalFolder() / "same.txt"), std::string(replaced ? "new text" : "old"));
@@ -465,20 +378,7 @@ class CopyWindowTest : public QObject {
   }
 
  private:
-  qrv::testing::TempFolder temp_;
-  qrv::Language language_{kProgramFolder};
-  std::unique_ptr<qrv::gui::GuiLanguage> guiLanguage_;
-  qrv::gui::QtMainThread mainThread_;
-  qrv::NoConnections lookup_;
-  qrv::platform::AnsiCodePage codePage_;
-  qrv::gui::FeatureWindows windows_;
-  std::unique_ptr<qrv::OptionsStore> options_;
-  std::unique_ptr<qrv::gui::FeatureContext> context_;
-  qrv::SessionKeyHandle key_ = qrv::SessionKey::Generate(qrv::SessionCipher::kAes256);
-  std::unique_ptr<qrv::server::PeerServer> server_;
-  std::unique_ptr<qrv::test::GatedRelay> relay_;
-  std::vector<qrv::ConnectionPtr> records_;
-  std::vector<bool> completions_;
+  std::unique_ptr<CopyWindowPeer> peer_;
 };
 
 QTEST_MAIN(CopyWindowTest)
