@@ -141,15 +141,18 @@ int main(int argc, char** argv) {
   connection->SetSecretKey(key);
   connection->LogedIn = true;
 
-  double bestCli = 0;
-  double bestWindow = 0;
-  for (int round = 0; round < arguments.rounds; ++round) {
-    fs::remove(cliTarget / "big.bin");
-    const std::optional<double> cli =
+  const double mib = static_cast<double>(bytes) / kMiB;
+  // MiB/s of one run, or nullopt when it failed. Each removes what it wrote once measured,
+  // so that the next run does not share the disk with its write-back.
+  const auto runCli = [&]() -> std::optional<double> {
+    const std::optional<double> seconds =
         RunCli(temp.Path() / "cli-data", server.Port(), passwordFile, cliTarget);
-    if (!cli || fs::file_size(cliTarget / "big.bin") != bytes) return 1;
-
-    fs::remove(windowTarget / "big.bin");
+    const bool whole = seconds && fs::file_size(cliTarget / "big.bin") == bytes;
+    fs::remove(cliTarget / "big.bin");
+    if (!whole) return std::nullopt;
+    return mib / *seconds;
+  };
+  const auto runWindow = [&]() -> std::optional<double> {
     qrv::gui::CopyWindowRequest request;
     request.connection = connection;
     request.action = qrv::CopyAction::kDownload;
@@ -164,19 +167,34 @@ int main(int argc, char** argv) {
     const auto opened = Clock::now();
     QPointer<qrv::gui::TfmFTPCopyFile> window =
         qrv::gui::StartCopyWindow(context, std::move(request));
-    if (!QTest::qWaitFor([&] { return window == nullptr; }, kPatienceMs) || !ended || !success ||
-        fs::file_size(windowTarget / "big.bin") != bytes) {
-      std::fprintf(stderr, "the copy window did not finish the download\n");
+    const bool closed = QTest::qWaitFor([&] { return window == nullptr; }, kPatienceMs);
+    const bool whole =
+        closed && ended && success && fs::file_size(windowTarget / "big.bin") == bytes;
+    fs::remove(windowTarget / "big.bin");
+    if (!whole) return std::nullopt;
+    return mib / (Seconds(*ended - opened) - qrv::gui::TfmFTPCopyFile::kStartDelayMs / 1000.0);
+  };
+
+  double bestCli = 0;
+  double bestWindow = 0;
+  for (int round = 0; round < arguments.rounds; ++round) {
+    // The order alternates, so that neither side always runs on a warmer machine.
+    std::optional<double> cli, window;
+    if (round % 2 == 0) {
+      cli = runCli();
+      window = runWindow();
+    } else {
+      window = runWindow();
+      cli = runCli();
+    }
+    if (!cli || !window) {
+      std::fprintf(stderr, "a download did not complete (%s)\n", cli ? "copy window" : "cli");
       return 1;
     }
-    const double windowSeconds =
-        Seconds(*ended - opened) - qrv::gui::TfmFTPCopyFile::kStartDelayMs / 1000.0;
-
-    const double mib = static_cast<double>(bytes) / kMiB;
-    std::printf("round %d: quorvane-cli get %.1f MiB/s, copy window %.1f MiB/s\n", round + 1,
-                mib / *cli, mib / windowSeconds);
-    bestCli = std::max(bestCli, mib / *cli);
-    bestWindow = std::max(bestWindow, mib / windowSeconds);
+    std::printf("round %d: quorvane-cli get %.1f MiB/s, copy window %.1f MiB/s\n", round + 1, *cli,
+                *window);
+    bestCli = std::max(bestCli, *cli);
+    bestWindow = std::max(bestWindow, *window);
   }
   std::printf("%zu MiB download on 127.0.0.1, best of %d rounds:\n", arguments.sizeMiB,
               arguments.rounds);
