@@ -25,6 +25,7 @@
 #include "server/backend/server_backend.h"
 #include "server/filetransfer/ftp_handler.h"
 #include "server/peer_server.h"
+#include "support/pattern_bytes.h"
 #include "support/temp_folder.h"
 
 namespace qrv::test {
@@ -32,17 +33,6 @@ namespace qrv::test {
 // The text form of a remote or local entry.
 inline std::string Entry(const std::string& path, std::int64_t size, std::int32_t type) {
   return path + ";" + std::to_string(size) + ";" + std::to_string(type) + ";;0;0";
-}
-
-// Deterministic bytes that do not compress.
-inline std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed;
-  for (char& c : bytes) {
-    state = state * 1103515245 + 12345;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
 }
 
 class CopyWindowPeer {
