@@ -5,6 +5,7 @@
 // to the file manager that started it only, shows the worker's progress texts, and puts the
 // overwrite question in a box whose answer reaches the transfer.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -190,6 +191,34 @@ class CopyWindowTest : public QObject {
     QCOMPARE(peer_->completions, std::vector<bool>{true});
   }
 
+  // The window's texts follow the language: its controls from its section, its caption and
+  // labels from the message texts, also when the language changes while it is open.
+  void TheTextsFollowTheLanguage() {
+    qrv::gui::CopyWindowRequest request;
+    request.connection = peer_->NewConnection();
+    request.action = qrv::CopyAction::kMoveToRemote;
+    TfmFTPCopyFile window(*peer_->context, std::move(request));  // never shown: nothing starts
+    QCOMPARE(window.windowTitle(), QStringLiteral("Move to Lab PC"));
+    QCOMPARE(window.ActionLabel()->text(), QStringLiteral("Moving"));
+    QCOMPARE(window.InfoLabel()->FullText(), QStringLiteral("Building the list of files..."));
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lbFromCaption"))->text(),
+             QStringLiteral("From:"));
+    QCOMPARE(window.CancelButton()->text(), QStringLiteral("Cancel"));
+    QVERIFY(peer_->guiLanguage->Switch("German"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Verschieben nach Lab PC"));
+    QCOMPARE(window.CloseCheck()->text(),
+             QStringLiteral("Nach Abschluss des Vorgangs schlie\u00dfen"));
+    QCOMPARE(window.CloseButton()->text(), QStringLiteral("Schlie\u00dfen"));
+    QVERIFY(peer_->guiLanguage->Switch("English"));
+    QCOMPARE(window.CloseCheck()->text(), QStringLiteral("Close when operation is compleated"));
+    // The log is fixed-pitch and navy.
+    const QFont font = window.Log()->font();
+    QVERIFY2(font.family() == QStringLiteral("Courier New") ||
+                 font.family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+             qPrintable(font.family()));
+    QCOMPARE(window.Log()->palette().color(QPalette::Text), QColor(0, 0, 0x80));
+  }
+
   void ARedLineKeepsTheWindowOpen() {
     peer_->temp.Write("root/a.txt", "a");
     peer_->temp.Write("root/b.txt", "b");
@@ -212,6 +241,22 @@ class CopyWindowTest : public QObject {
     QCOMPARE(ReadFile(LocalFolder() / "a.txt"), std::string("a"));
     QTest::mouseClick(window->CloseButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
+  }
+
+  // The local half runs on the window's thread: the list of the selection, built before the
+  // upload, and the delete of what arrived.
+  void AMoveToTheServerDeletesItsSourcesOnceArrived() {
+    peer_->temp.Write("local/up/a.txt", "a");
+    peer_->temp.Write("local/up/sub/b.txt", "bb");
+    const std::string up = (LocalFolder() / "up").string();
+    QPointer<TfmFTPCopyFile> window =
+        Open(qrv::CopyAction::kMoveToRemote, {Entry(up, 0, -2)}, {Local(), "C:\\"});
+    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
+    QCOMPARE(peer_->completions, std::vector<bool>{true});
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(Root() / "up" / "sub" / "b.txt"), std::string("bb"),
+                              kPatienceMs);
+    QCOMPARE(ReadFile(Root() / "up" / "a.txt"), std::string("a"));
+    QVERIFY(!std::filesystem::exists(LocalFolder() / "up"));
   }
 
   void ProgressLabelsShowTheWorkersTexts() {
