@@ -364,6 +364,31 @@ class CopyWindowTest : public QObject {
     QVERIFY(!std::filesystem::exists(LocalFolder() / "old"));
   }
 
+  // An upload builds its list on the window's thread first; a close asked for then is
+  // carried out once the upload runs, as its cancel question.
+  void ClosingWhileAnUploadIsPreparedAsksOnceItRuns() {
+    peer_->temp.Write("local/up/a.txt", "a");
+    const std::string up = (LocalFolder() / "up").string();
+    const std::string missing = (LocalFolder() / "missing.txt").string();
+    QPointer<TfmFTPCopyFile> window;
+    bool stayed = false;
+    BoxAnswer goOn(QStringLiteral("dlgWorkerQuestion"), QMessageBox::Yes, [&] {
+      window->close();
+      stayed = window != nullptr && window->isVisible();
+      peer_->relay->Limit(0);  // the upload will wait for the server's first answer
+    });
+    BoxAnswer cancel(QStringLiteral("dlgCancelQuestion"), QMessageBox::Yes);
+    window = Open(qrv::CopyAction::kUpload, {Entry(up, 0, -2), Entry(missing, 1, -1)},
+                  {Local(), "C:\\"});
+    QTRY_VERIFY_WITH_TIMEOUT(goOn.answered, kPatienceMs);
+    QVERIFY(stayed);
+    QTRY_VERIFY_WITH_TIMEOUT(cancel.answered, kPatienceMs);
+    QVERIFY(window != nullptr);
+    peer_->relay->Open();
+    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
+    QCOMPARE(peer_->completions, std::vector<bool>{false});
+  }
+
   void ADeleteReportsToItsFileManagerOnly_data() {
     QTest::addColumn<bool>("remote");
     QTest::newRow("remote") << true;

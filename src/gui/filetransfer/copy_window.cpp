@@ -72,7 +72,7 @@ TfmFTPCopyFile::TfmFTPCopyFile(const FeatureContext& features, CopyWindowRequest
   startTimer_.setInterval(kStartDelayMs);
   connect(&startTimer_, &QTimer::timeout, this, &TfmFTPCopyFile::StartWork);
   progressTimer_.setInterval(kProgressPeriodMs);
-  connect(&progressTimer_, &QTimer::timeout, this, &TfmFTPCopyFile::RefreshProgress);
+  connect(&progressTimer_, &QTimer::timeout, this, &TfmFTPCopyFile::OnProgressTimer);
   AcceptLanguage();
   resize(kWindowWidth, kWindowHeight);
 }

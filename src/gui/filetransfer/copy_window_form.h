@@ -80,6 +80,7 @@ class TfmFTPCopyFile final : public QWidget, public ILanguageWindow {
   CopyOperation::Callbacks MakeCallbacks();
   FtpSessionSetup MakeSessionSetup();
   void StartWork();
+  void OnProgressTimer();
   void RefreshProgress();
   void AppendLog(const std::string& text, LogColor color);
   void ShowVisited(const std::string& path);

@@ -101,6 +101,16 @@ void TfmFTPCopyFile::StartWork() {
   operation_->Start();
 }
 
+void TfmFTPCopyFile::OnProgressTimer() {
+  RefreshProgress();
+  // A close asked for while the local list was built is carried out once the worker runs:
+  // it asks the cancel question. (After a confirmed cancel it waits for the worker's end.)
+  if (closePending_ && nested_ == 0 && !FCanceled && operation_->Running()) {
+    closePending_ = false;
+    close();
+  }
+}
+
 void TfmFTPCopyFile::RefreshProgress() {
   // Status() copies the worker's record under its lock.
   const TQRVStatusMessage status = operation_->Status();
