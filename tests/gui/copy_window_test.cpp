@@ -340,9 +340,17 @@ class CopyWindowTest : public QObject {
     QCOMPARE(peer_->completions, std::vector<bool>{false});
   }
 
-  // The local delete asks on the main thread whether to go on without a missing entry; a
-  // close asked for meanwhile waits until the delete has ended.
-  void ClosingUnderALocalDeleteWaitsForItsEnd() {
+  // The local half of an operation runs on the window's thread and asks there whether to go
+  // on without a missing entry. A close asked for meanwhile never frees the window under it:
+  // a local delete closes when it has ended; an upload, once its worker runs, asks the cancel
+  // question.
+  void ClosingUnderTheLocalHalfWaitsForIt_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("local delete") << false;
+    QTest::newRow("upload") << true;
+  }
+  void ClosingUnderTheLocalHalfWaitsForIt() {
+    QFETCH(bool, upload);
     QVERIFY(peer_->options->WriteOption(qrv::kOptFTPCloseAfterOperation, qrv::OptionValue(false)));
     peer_->temp.Write("local/old/y.txt", "y");
     const std::string old = (LocalFolder() / "old").string();
@@ -352,41 +360,26 @@ class CopyWindowTest : public QObject {
     BoxAnswer goOn(QStringLiteral("dlgWorkerQuestion"), QMessageBox::Yes, [&] {
       window->close();
       stayed = window != nullptr && window->isVisible();
+      if (upload) peer_->relay->Limit(0);  // the upload waits for the server's first answer
     });
-    window =
-        Open(qrv::CopyAction::kDeleteLocal, {Entry(old, 0, -2), Entry(missing, 1, -1)}, {Local()});
-    QCOMPARE(window->windowTitle(), Text("ftp_op_delete_local_form_caption"));
+    std::optional<BoxAnswer> cancel;
+    if (upload) cancel.emplace(QStringLiteral("dlgCancelQuestion"), QMessageBox::Yes);
+    window = upload ? Open(qrv::CopyAction::kUpload, {Entry(old, 0, -2), Entry(missing, 1, -1)},
+                           {Local(), "C:\\"})
+                    : Open(qrv::CopyAction::kDeleteLocal,
+                           {Entry(old, 0, -2), Entry(missing, 1, -1)}, {Local()});
     QTRY_VERIFY_WITH_TIMEOUT(goOn.answered, kPatienceMs);
     QVERIFY(stayed);
-    QVERIFY(goOn.text.contains(Text("ftp_op_continue_deleting")));
-    // The delete went on to its end, then the window carried out the close.
+    QVERIFY(
+        goOn.text.contains(Text(upload ? "ftp_op_continue_copying" : "ftp_op_continue_deleting")));
+    if (upload) {
+      QTRY_VERIFY_WITH_TIMEOUT(cancel->answered, kPatienceMs);
+      QVERIFY(window != nullptr);
+      peer_->relay->Open();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
-    QVERIFY(!std::filesystem::exists(LocalFolder() / "old"));
-  }
-
-  // An upload builds its list on the window's thread first; a close asked for then is
-  // carried out once the upload runs, as its cancel question.
-  void ClosingWhileAnUploadIsPreparedAsksOnceItRuns() {
-    peer_->temp.Write("local/up/a.txt", "a");
-    const std::string up = (LocalFolder() / "up").string();
-    const std::string missing = (LocalFolder() / "missing.txt").string();
-    QPointer<TfmFTPCopyFile> window;
-    bool stayed = false;
-    BoxAnswer goOn(QStringLiteral("dlgWorkerQuestion"), QMessageBox::Yes, [&] {
-      window->close();
-      stayed = window != nullptr && window->isVisible();
-      peer_->relay->Limit(0);  // the upload will wait for the server's first answer
-    });
-    BoxAnswer cancel(QStringLiteral("dlgCancelQuestion"), QMessageBox::Yes);
-    window = Open(qrv::CopyAction::kUpload, {Entry(up, 0, -2), Entry(missing, 1, -1)},
-                  {Local(), "C:\\"});
-    QTRY_VERIFY_WITH_TIMEOUT(goOn.answered, kPatienceMs);
-    QVERIFY(stayed);
-    QTRY_VERIFY_WITH_TIMEOUT(cancel.answered, kPatienceMs);
-    QVERIFY(window != nullptr);
-    peer_->relay->Open();
-    QTRY_VERIFY_WITH_TIMEOUT(window == nullptr, kPatienceMs);
-    QCOMPARE(peer_->completions, std::vector<bool>{false});
+    QCOMPARE(std::filesystem::exists(LocalFolder() / "old"), upload);
+    QCOMPARE(peer_->completions, upload ? std::vector<bool>{false} : std::vector<bool>{});
   }
 
   void ADeleteReportsToItsFileManagerOnly_data() {
