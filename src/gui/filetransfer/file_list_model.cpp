@@ -92,10 +92,9 @@ void FileListModel::SetTexts(FileListTexts texts) {
   if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(Count() - 1, kColumnCount - 1));
 }
 
-void FileListModel::SetHeaderTexts(const QStringList& texts) {
-  for (int i = 0; i < std::min<int>(texts.size(), kColumnCount); ++i)
-    headers_[i] = texts[i];
-  Q_EMIT headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+void FileListModel::SetHeader(int column, const QString& text) {
+  headers_[column] = text;
+  Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 int FileListModel::IconFor(const QString& caption, QString& typeText) {

@@ -39,6 +39,12 @@ QString FormatModifDate(DateTime date, const QLocale& locale = {});
 
 class FileListModel final : public QAbstractTableModel {
   Q_OBJECT
+  // The column titles, set by the language file.
+  Q_PROPERTY(QString colName READ ColName WRITE SetColName)
+  Q_PROPERTY(QString colType READ ColType WRITE SetColType)
+  Q_PROPERTY(QString colSize READ ColSize WRITE SetColSize)
+  Q_PROPERTY(QString colModified READ ColModified WRITE SetColModified)
+  Q_PROPERTY(QString colAttributes READ ColAttributes WRITE SetColAttributes)
 
  public:
   enum Column { kName = 0, kType, kSize, kModified, kAttributes, kColumnCount };
@@ -48,7 +54,16 @@ class FileListModel final : public QAbstractTableModel {
   explicit FileListModel(bool remote, QObject* parent = nullptr);
 
   void SetTexts(FileListTexts texts);
-  void SetHeaderTexts(const QStringList& texts);
+  QString ColName() const { return headers_[kName]; }
+  QString ColType() const { return headers_[kType]; }
+  QString ColSize() const { return headers_[kSize]; }
+  QString ColModified() const { return headers_[kModified]; }
+  QString ColAttributes() const { return headers_[kAttributes]; }
+  void SetColName(const QString& text) { SetHeader(kName, text); }
+  void SetColType(const QString& text) { SetHeader(kType, text); }
+  void SetColSize(const QString& text) { SetHeader(kSize, text); }
+  void SetColModified(const QString& text) { SetHeader(kModified, text); }
+  void SetColAttributes(const QString& text) { SetHeader(kAttributes, text); }
 
   // Replaces every row with the entries, sorted by the current order.
   void SetEntries(std::vector<TQRVFile> entries);
@@ -92,6 +107,7 @@ class FileListModel final : public QAbstractTableModel {
     int typeRank = 0;  // position of the type text among the sorted type texts
   };
 
+  void SetHeader(int column, const QString& text);
   void Describe(Row& row);
   int IconFor(const QString& caption, QString& typeText);
   void BuildKeys();

@@ -221,6 +221,7 @@ void TfmFTP::CreatePane(FtpPane& pane, const char* prefix) {
   layout->addLayout(pathRow);
 
   pane.model = new FileListModel(pane.remote, this);
+  pane.model->setObjectName(QStringLiteral("md%1").arg(name));
   pane.list = new FileListView(pane.panel);
   pane.list->setObjectName(QStringLiteral("lv%1").arg(name));
   pane.list->setModel(pane.model);
@@ -331,7 +332,6 @@ void TfmFTP::AcceptLanguage() {
   texts.removable = Text("ftp_main_removable");
   texts.fixed = Text("ftp_main_fixed");
   texts.optical = Text("ftp_main_optical");
-  // Column titles are set by the language section on the header labels below.
   for (FtpPane* pane : {&local_, &remote_}) {
     pane->model->SetTexts(texts);
     UpdatePathBox(*pane);
@@ -426,6 +426,7 @@ void TfmFTP::UpdateCaptionBars() {
 void TfmFTP::OnFocusChanged(QWidget* now) {
   if (now == nullptr) return;
   for (FtpPane* pane : {&local_, &remote_}) {
+    if (pane->list == nullptr) continue;
     if (now == pane->list || now == pane->pathBox || pane->pathBox->isAncestorOf(now)) {
       if (activeRemote_ != pane->remote) {
         activeRemote_ = pane->remote;
