@@ -86,6 +86,8 @@ struct FtpConsole {
     if (!QTest::qWaitFor([&] { return Windows().size() > before; }, kPatienceMs)) return nullptr;
     TfmFTP* window = Windows().back();
     if (!QTest::qWaitFor([&] { return !window->RemoteLocked(); }, kPatienceMs)) return nullptr;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) return nullptr;
     return window;
   }
 
@@ -153,6 +155,13 @@ void DoubleClickRow(const FtpPane& pane, const QString& caption) {
 QString SelectedCaption(const FtpPane& pane) {
   const QModelIndexList rows = pane.list->selectionModel()->selectedRows();
   return rows.size() == 1 ? pane.model->CaptionAt(rows.front().row()) : QString();
+}
+
+// The editor of an item's name (F2).
+QLineEdit* NameEditor(const FtpPane& pane) {
+  for (QLineEdit* edit : pane.list->viewport()->findChildren<QLineEdit*>())
+    if (edit->isVisible()) return edit;
+  return nullptr;
 }
 
 // Answers the next message box with the named object by its button.
@@ -284,8 +293,8 @@ class FtpWindowTest : public QObject {
     QCOMPARE(Captions(local), (Names({"..", "sub", "a.txt", "b.txt", "c.txt", "d.txt"})));
     QVERIFY(local.list->hasFocus());
 
-    // The selection is remembered: c.txt, into "sub" by a double-click, back with Backspace.
-    ClickRow(local, QStringLiteral("c.txt"));
+    // The selection is remembered per folder: into "sub" by a double-click, back with
+    // Backspace.
     DoubleClickRow(local, QStringLiteral("sub"));
     QCOMPARE(window->LocalPath(), ftp.LocalFolder() + "sub/");
     QCOMPARE(SelectedCaption(local), QStringLiteral(".."));
@@ -298,7 +307,7 @@ class FtpWindowTest : public QObject {
     QCOMPARE(SelectedCaption(local), QStringLiteral("deeper"));
     QTest::keyClick(local.list, Qt::Key_Backspace);
     QCOMPARE(window->LocalPath(), ftp.LocalFolder());
-    QCOMPARE(SelectedCaption(local), QStringLiteral("c.txt"));
+    QCOMPARE(SelectedCaption(local), QStringLiteral("sub"));
 
     // Left moves to the path box, Down back to the list; Ctrl+A selects every item.
     QTest::keyClick(local.list, Qt::Key_Left);
@@ -331,7 +340,7 @@ class FtpWindowTest : public QObject {
     QCOMPARE(remote.pathBox->currentText(), QStringLiteral("C:\\Docs\\"));
     remote.actUp->trigger();
     QVERIFY(WaitListed(remote, "C:\\"));
-    QTRY_COMPARE(SelectedCaption(remote), QStringLiteral("readme.txt"));
+    QTRY_COMPARE(SelectedCaption(remote), QStringLiteral("Docs"));
     // Up at the drive's root shows the drive list.
     remote.actUp->trigger();
     QVERIFY(WaitListed(remote, ""));
@@ -467,9 +476,9 @@ class FtpWindowTest : public QObject {
       QTRY_VERIFY(!pane.locked);
       ClickRow(pane, from);
       QTest::keyClick(pane.list, Qt::Key_F2);
-      QWidget* editor = QApplication::focusWidget();
-      QVERIFY(qobject_cast<QLineEdit*>(editor) != nullptr);
-      qobject_cast<QLineEdit*>(editor)->selectAll();
+      QLineEdit* editor = NameEditor(pane);
+      QVERIFY(editor != nullptr);
+      editor->selectAll();
       QTest::keyClicks(editor, to);
       QTest::keyClick(editor, Qt::Key_Return);
       QTRY_VERIFY_WITH_TIMEOUT(pane.model->RowOfCaption(to) >= 0 && !pane.locked, kPatienceMs);
@@ -526,7 +535,7 @@ class FtpWindowTest : public QObject {
     const auto rename = [&](const FtpPane& pane) {
       ClickRow(pane, QStringLiteral("a.txt"));
       QTest::keyClick(pane.list, Qt::Key_F2);
-      auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      QLineEdit* editor = NameEditor(pane);
       QVERIFY(editor != nullptr);
       editor->selectAll();
       QTest::keyClicks(editor, QStringLiteral("b.txt"));

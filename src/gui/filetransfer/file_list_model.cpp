@@ -38,7 +38,9 @@ QString NamePart(const std::string& path) {
 }
 
 QCollator MakeCollator() {
-  QCollator collator;  // the user's locale
+  // The user's locale. Names are case-folded before they are compared as well: in the C
+  // locale the collator compares code points whatever its case setting.
+  QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   collator.setNumericMode(false);
   return collator;
@@ -165,15 +167,16 @@ void FileListModel::BuildKeys() {
   nameKeys_.clear();
   nameKeys_.reserve(rows_.size());
   for (const Row& row : rows_)
-    nameKeys_.push_back(collator.sortKey(row.caption));
+    nameKeys_.push_back(collator.sortKey(row.caption.toCaseFolded()));
   // Type texts are few: each gets its rank among them once.
   std::vector<QString> types;
   for (const Row& row : rows_)
     types.push_back(row.typeText);
   std::sort(types.begin(), types.end());
   types.erase(std::unique(types.begin(), types.end()), types.end());
-  std::sort(types.begin(), types.end(),
-            [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+  std::sort(types.begin(), types.end(), [&](const QString& a, const QString& b) {
+    return collator.compare(a.toCaseFolded(), b.toCaseFolded()) < 0;
+  });
   std::map<QString, int> rank;
   for (std::size_t i = 0; i < types.size(); ++i)
     rank.emplace(types[i], static_cast<int>(i));

@@ -423,16 +423,19 @@ void TfmFTP::UpdateCaptionBars() {
   }
 }
 
+void TfmFTP::SetActive(const FtpPane& pane) {
+  if (activeRemote_ == pane.remote) return;
+  activeRemote_ = pane.remote;
+  UpdateCaptionBars();
+  UpdateExecute();
+}
+
 void TfmFTP::OnFocusChanged(QWidget* now) {
   if (now == nullptr) return;
   for (FtpPane* pane : {&local_, &remote_}) {
     if (pane->list == nullptr) continue;
     if (now == pane->list || now == pane->pathBox || pane->pathBox->isAncestorOf(now)) {
-      if (activeRemote_ != pane->remote) {
-        activeRemote_ = pane->remote;
-        UpdateCaptionBars();
-        UpdateExecute();
-      }
+      SetActive(*pane);
       return;
     }
   }

@@ -142,6 +142,7 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   void ApplySplitter();
   void UpdateCaptionBars();
   void OnFocusChanged(QWidget* now);
+  void SetActive(const FtpPane& pane);
   QString Text(const char* key) const;
   void ShowWarning(const QString& text, const QString& title, const char* name);
 
