@@ -14,11 +14,9 @@
 
 #include "core/discovery/callback_listener.h"
 #include "core/filetransfer/ftp_command_thread.h"
+#include "file_server.h"
 #include "sample_data.h"
-#include "server/backend/server_backend.h"
 #include "server/callback_client.h"
-#include "server/filetransfer/ftp_handler.h"
-#include "server/peer_server.h"
 
 namespace {
 
@@ -95,30 +93,19 @@ int main(int argc, char* argv[]) {
     if (arg == "--size-mib") sizeMiB = std::strtoul(argv[i + 1], nullptr, 10);
     if (arg == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
   }
-  const fs::path work =
-      fs::temp_directory_path() /
-      ("quorvane-relay-bench-" +
-       std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
+  const fs::path work = qrv::bench::NewWorkFolder("quorvane-relay-bench-");
   fs::create_directories(work / "root");
   const std::vector<std::uint8_t> data = qrv::bench::MixedFileSet(sizeMiB * kMiB);
   std::ofstream(work / "root/whole.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 
-  qrv::server::ServerOptions options;
-  options.listenAddress = "127.0.0.1";
-  options.listenPort = 0;
-  options.fileRoot = (work / "root").string();
-  qrv::server::PeerServer server(options, qrv::server::MakeBackend(options));
-  server.Register(static_cast<std::int32_t>(qrv::SessionCode::kFileTransfer),
-                  std::make_unique<qrv::server::FileTransferHandler>());
-  server.Logons().Bind("{BENCH}", Key());
-  server.Start();
+  const auto server = qrv::bench::StartFileServer(work / "root", Key());
 
   auto entry = qrv::TQRVConnection::Create(nullptr);
   entry->FInternalID = kServerId;
   entry->Edit([&](qrv::ConnectionSettings& settings) {
     settings.PeerHost = "127.0.0.1";
-    settings.FPort = server.Port();
+    settings.FPort = server->Port();
   });
   entry->FConnectionID = "{BENCH}";
   entry->Edit([&](qrv::ConnectionSettings& settings) { settings.FAllowCallback = true; });
@@ -130,7 +117,7 @@ int main(int argc, char* argv[]) {
   listenerOptions.port = 0;
   qrv::CallbackListener listener(listenerOptions, book, book);
   listener.StartCallback();
-  qrv::server::CallbackClient callback(server, "127.0.0.1", listener.Port(), kServerId, {"bench"});
+  qrv::server::CallbackClient callback(*server, "127.0.0.1", listener.Port(), kServerId, {"bench"});
   callback.Start();
   if (!listener.WaitForServer(kServerId, std::chrono::seconds(30))) {
     std::fprintf(stderr, "the server did not connect back\n");
@@ -147,7 +134,7 @@ int main(int argc, char* argv[]) {
   }
   callback.Stop();
   listener.StopCallback();
-  server.Stop();
+  server->Stop();
   fs::remove_all(work);
 
   const double bytes = static_cast<double>(data.size());

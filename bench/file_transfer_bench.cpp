@@ -24,10 +24,8 @@
 #include "core/platform/child_process.h"
 #include "core/platform/tcp_socket.h"
 #include "core/wire/packed_block.h"
+#include "file_server.h"
 #include "sample_data.h"
-#include "server/backend/server_backend.h"
-#include "server/filetransfer/ftp_handler.h"
-#include "server/peer_server.h"
 
 namespace {
 
@@ -260,10 +258,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const fs::path work =
-      fs::temp_directory_path() /
-      ("quorvane-bench-" +
-       std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
+  const fs::path work = qrv::bench::NewWorkFolder("quorvane-bench-");
   fs::create_directories(work / "root/up");
   fs::create_directories(work / "down");
   std::printf("Generating %zu MiB of mixed files in %s\n", sizeMiB, work.c_str());
@@ -271,16 +266,8 @@ int main(int argc, char** argv) {
   const auto bytes = static_cast<double>(data.size());
   const Limits limits = MeasureLimits(data);
 
-  qrv::server::ServerOptions options;
-  options.listenAddress = "127.0.0.1";
-  options.listenPort = 0;
-  options.fileRoot = (work / "root").string();
-  qrv::server::PeerServer server(options, qrv::server::MakeBackend(options));
-  server.Register(static_cast<std::int32_t>(qrv::SessionCode::kFileTransfer),
-                  std::make_unique<qrv::server::FileTransferHandler>());
-  server.Logons().Bind("{BENCH}", Key());
-  server.Start();
-  Console console(server.Port());
+  const auto server = qrv::bench::StartFileServer(work / "root", Key());
+  Console console(server->Port());
 
   const Console::Timing up = console.Run(
       qrv::FtpCommand::kUpload, {Expanded((work / "src").string()), {work.string(), "C:\\up"}, {}});
@@ -296,7 +283,7 @@ int main(int argc, char** argv) {
   const Console::Timing resume =
       console.Run(qrv::FtpCommand::kDownload,
                   {{"C:\\whole.bin;0;-1;;0;0"}, {(work / "down").string(), "C:\\"}, {}});
-  server.Stop();
+  server->Stop();
 
   std::printf("\nOne core, same data: pipeline %.1f MB/s (pack alone %.1f MB/s), MD5 %.1f MB/s\n\n",
               limits.pipeline / 1e6, limits.pack / 1e6, limits.md5 / 1e6);

@@ -43,8 +43,10 @@ enum class HostilePaths {
 class FaultPlan {
  public:
   // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", the file-transfer
-  // faults "transfer:cut:BYTES" and "hostile-paths:KIND", and the screen faults
-  // "screen:cut:FRAMES" and "screen:deaf". False when malformed.
+  // faults "transfer:cut:BYTES", "transfer:stall:MS", "transfer:list-flood:COUNT",
+  // "transfer:lose-writes:NAME", "transfer:create-after-list:NAME", "transfer:hide:NAME" and
+  // "hostile-paths:KIND", and the screen faults "screen:cut:FRAMES" and "screen:deaf". False
+  // when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
@@ -52,6 +54,17 @@ class FaultPlan {
   // the chunk that reaches the count), so that a second run can resume.
   std::optional<std::int64_t> CutTransferAfter() const { return cutTransferAfter_; }
   HostilePaths Hostile() const { return hostile_; }
+  // A pause before each chunk of a download or upload, so that a test can cancel mid-file.
+  std::chrono::milliseconds ChunkStall() const { return chunkStall_; }
+  // Empty lines added to every folder listing, to show a console a list that is too long.
+  std::optional<std::size_t> ListFlood() const { return listFlood_; }
+  // The file names (last path parts) these faults apply to; empty when not asked for.
+  // An upload of LoseWrites() answers as stored but keeps nothing.
+  const std::string& LoseWrites() const { return loseWrites_; }
+  // Once a download's list is sent, a file of this name is made in the first listed folder.
+  const std::string& CreateAfterList() const { return createAfterList_; }
+  // A download's list leaves entries of this name out, with a line in its error list.
+  const std::string& Hide() const { return hide_; }
   // Ends every screen session once this many frames were sent; 0 ends it right after the
   // answer to the session code, before the negotiation.
   std::optional<std::uint64_t> CutScreenAfter() const { return cutScreenAfter_; }
@@ -66,6 +79,11 @@ class FaultPlan {
   std::map<FaultPoint, Fault> faults_;
   std::optional<std::int64_t> cutTransferAfter_;
   HostilePaths hostile_ = HostilePaths::kNone;
+  std::chrono::milliseconds chunkStall_{0};
+  std::optional<std::size_t> listFlood_;
+  std::string loseWrites_;
+  std::string createAfterList_;
+  std::string hide_;
   std::optional<std::uint64_t> cutScreenAfter_;
   bool deafScreen_ = false;
 };

@@ -55,6 +55,51 @@ class CliFileTest : public ::testing::Test {
     return bytes;
   }
 
+  // Restarts the server with these faults.
+  void RestartServer(const std::vector<std::string>& faults) {
+    std::vector<std::string> arguments = {"--password", "secret", "--root", Root().string()};
+    for (const std::string& fault : faults)
+      arguments.insert(arguments.end(), {"--fault", fault});
+    server_.reset();
+    server_.emplace(arguments);
+  }
+
+  // Starts quorvane-cli with its standard error joined to its output (through the shell,
+  // which then becomes the client), for a test that interrupts it.
+  void StartCli(platform::ChildProcess& process, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", QUORVANE_CLI_PATH,
+                                         "--data-dir", (temp_.Path() / "data").string()});
+    arguments.insert(arguments.end(), {"--password-file", PasswordFile()});
+    process.Start("/bin/sh", arguments);
+  }
+
+  // Waits, within a bound, until the path holds at least `size` bytes.
+  static bool WaitForBytes(const fs::path& path, std::uintmax_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code error;
+    while (!(fs::exists(path, error) && fs::file_size(path, error) >= size)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  // The lines the program prints until it ends, or until the time is up.
+  static std::vector<std::string> LinesUntilEnd(platform::ChildProcess& process,
+                                                std::chrono::seconds patience) {
+    std::vector<std::string> lines;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto line = process.ReadLine(std::chrono::milliseconds(200));
+      if (line) {
+        lines.push_back(*line);
+      } else if (!process.IsRunning()) {
+        break;
+      }
+    }
+    return lines;
+  }
+
   testing::TempFolder temp_;
   const fs::path passwordFile_ = temp_.Write("pw", "secret\n");
   std::optional<test::ServerProcess> server_;  // started once its root folder exists
@@ -138,6 +183,87 @@ TEST_F(CliFileTest, MovesDeleteTheSourcesThatArrived) {
   EXPECT_FALSE(fs::exists(Root() / "m1"));
   EXPECT_EQ(ReadFileBytes(Local() / "m1"), "1");
   EXPECT_TRUE(down.Has("Moving completed.")) << down.All();
+}
+
+// A move deletes only what the server shows it holds: to the server, a file the server
+// answered for but did not keep stays here, the last one too; from the server, a file made
+// after its list or left out of it stays there.
+TEST_F(CliFileTest, MovesKeepWhatTheServerDoesNotShow) {
+  temp_.Write("local/m1", "1");
+  temp_.Write("local/m2", "2");
+  RestartServer({"transfer:lose-writes:m2"});
+  const CliRun up =
+      Cli({"mv-put", Server(), (Local() / "m1").string(), (Local() / "m2").string(), "C:\\"});
+  EXPECT_EQ(up.exitCode, 1) << up.All();
+  EXPECT_FALSE(fs::exists(Local() / "m1"));
+  EXPECT_EQ(ReadFileBytes(Local() / "m2"), "2");
+  EXPECT_FALSE(fs::exists(Root() / "m2"));
+
+  const struct {
+    const char* fault;
+    const char* survivor;  // below src on the server
+  } cases[] = {
+      {"transfer:create-after-list:late.txt", "late.txt"},
+      {"transfer:hide:b.bin", "sub/b.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    temp_.Write("root/src/a.txt", "alpha");
+    temp_.Write("root/src/sub/b.bin", std::string(700'000, 'b'));
+    fs::remove_all(Local() / "src");
+    RestartServer({c.fault});
+    const CliRun down =
+        Cli({"mv-get", Server(), "C:\\src", Local().string(), "--on-error", "continue"});
+    EXPECT_EQ(ReadFileBytes(Local() / "src/a.txt"), "alpha") << down.All();
+    EXPECT_FALSE(fs::exists(Root() / "src/a.txt"));
+    EXPECT_TRUE(fs::exists(Root() / "src" / c.survivor));
+    EXPECT_FALSE(fs::exists(Local() / "src" / c.survivor));
+  }
+}
+
+TEST_F(CliFileTest, AListingOfMoreThanAMillionItemsEndsTheSession) {
+  RestartServer({"transfer:list-flood:1000001"});
+  const CliRun ls = Cli({"ls", Server(), "C:\\src"});
+  EXPECT_EQ(ls.exitCode, 1);
+  EXPECT_TRUE(ls.lines.empty()) << ls.All();
+}
+
+// Ctrl+C during a transfer cancels it: the partly received file keeps its dates, a line
+// says the command was cancelled and the exit status is 1.
+TEST_F(CliFileTest, CtrlCCancelsATransfer) {
+  const fs::path big = temp_.Write("root/slow/big.bin", std::string(8 * 1024 * 1024, 'x'));
+  const auto date = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                    std::chrono::hours(24 * 400);
+  fs::last_write_time(big, date);
+  RestartServer({"transfer:stall:300"});
+  platform::ChildProcess cli;
+  StartCli(cli, {"get", Server(), "C:\\slow\\big.bin", Local().string()});
+  ASSERT_TRUE(WaitForBytes(Local() / "big.bin", 1024 * 1024));
+  cli.Interrupt();
+  const std::vector<std::string> lines = LinesUntilEnd(cli, std::chrono::seconds(30));
+  EXPECT_EQ(cli.Wait(), 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "quorvane-cli: get cancelled"), lines.end());
+  const auto partial = fs::file_size(Local() / "big.bin");
+  EXPECT_GE(partial, 1024u * 1024u);
+  EXPECT_LT(partial, 8u * 1024u * 1024u);
+  const auto kept = fs::last_write_time(Local() / "big.bin");
+  EXPECT_LT(std::chrono::abs(kept - date), std::chrono::seconds(2));
+}
+
+// A second Ctrl+C does not wait for the server: the session ends at once.
+TEST_F(CliFileTest, ASecondCtrlCStopsAtOnce) {
+  temp_.Write("root/slow/big.bin", std::string(2 * 1024 * 1024, 'x'));
+  RestartServer({"transfer:stall:6000"});
+  platform::ChildProcess cli;
+  StartCli(cli, {"get", Server(), "C:\\slow\\big.bin", Local().string()});
+  ASSERT_TRUE(WaitForBytes(Local() / "big.bin", 0));
+  cli.Interrupt();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  cli.Interrupt();
+  const std::vector<std::string> lines = LinesUntilEnd(cli, std::chrono::seconds(4));
+  ASSERT_FALSE(cli.IsRunning()) << "still waiting for the server";
+  EXPECT_EQ(cli.Wait(), 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "quorvane-cli: get cancelled"), lines.end());
 }
 
 TEST_F(CliFileTest, FolderCommands) {

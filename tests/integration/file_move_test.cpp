@@ -139,6 +139,90 @@ TEST_F(FileMoveTest, AMoveToTheServerKeepsWhatTheUserDidNotOverwrite) {
   EXPECT_EQ(log.back().text, Format("ftp_op_moving_completed", ""));
 }
 
+// A move to the server deletes a source only when a listing of its target folder shows the
+// file with the size that was sent: a server that answers as if it stored a file and keeps
+// nothing, the last file included, leaves its source in place.
+TEST_F(FileMoveTest, AMoveToTheServerDeletesOnlyWhatTheServerLists) {
+  const struct {
+    const char* name;
+    std::vector<std::string> faults;
+    bool asFolder;  // the selection is the folder src rather than its files
+    std::vector<std::string> kept;
+    std::size_t redLines;
+  } cases[] = {
+      {"a file in the middle is lost", {"transfer:lose-writes:b"}, false, {"b"}, 1},
+      {"the last file is lost", {"transfer:lose-writes:c"}, false, {"c"}, 1},
+      {"a lost file keeps its folder", {"transfer:lose-writes:b"}, true, {"b"}, 1},
+      {"nothing is lost", {}, true, {}, 0},
+      {"a folder that cannot be listed keeps everything",
+       {"transfer:list-flood:1000001"},
+       false,
+       {"a", "b", "c"},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(LocalPath() / "src");
+    fs::remove_all(Root() / "dst");
+    fs::create_directory(Root() / "dst");
+    log.clear();
+    for (const char* name : {"a", "b", "c"})
+      temp_.Write(std::string("local/src/") + name, Pattern(1000, name[0]));
+    StartServer(c.faults);
+    std::vector<std::string> items;
+    if (c.asFolder) {
+      items = {Entry(Local() + "src", -2)};
+    } else {
+      for (const char* name : {"a", "b", "c"})
+        items.push_back(Entry(Local() + "src/" + name, -1));
+    }
+    const std::string local = c.asFolder ? Local() : Local() + "src";
+    const CopySummary summary = RunCopy(CopyAction::kMoveToRemote, items, {local, "C:\\dst"});
+    EXPECT_EQ(summary.clean, c.kept.empty());
+    EXPECT_EQ(RedLines().size(), c.redLines);
+    const fs::path src = LocalPath() / "src";
+    EXPECT_EQ(fs::exists(src) ? testing::FolderEntries(src) : std::vector<std::string>{}, c.kept);
+    for (const std::string& name : c.kept)
+      EXPECT_TRUE(ReadFileBytes(LocalPath() / "src" / name) == Pattern(1000, name[0])) << name;
+  }
+}
+
+// A move from the server deletes the files it copied and a folder only when a listing after
+// the copy shows nothing else below it: a file made after the server's list, or left out of
+// the list with an error, stays with the folders that hold it.
+TEST_F(FileMoveTest, AMoveFromTheServerDeletesOnlyWhatItCopied) {
+  const struct {
+    const char* name;
+    std::vector<std::string> faults;
+    std::vector<std::string> leftInDir;  // on the server, in src/dir (none when dir went)
+    std::vector<std::string> leftInSub;
+  } cases[] = {
+      {"nothing else", {}, {}, {}},
+      {"a file made after the list", {"transfer:create-after-list:new"}, {"new"}, {}},
+      {"a file left out of the list", {"transfer:hide:b"}, {"sub"}, {"b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root() / "src");
+    fs::remove_all(LocalPath() / "dir");
+    log.clear();
+    temp_.Write("root/src/dir/a", "a");
+    temp_.Write("root/src/dir/sub/b", "b");
+    answers = {ModalResult::kYes};  // go on without what the server could not list
+    StartServer(c.faults);
+    const CopySummary summary =
+        RunCopy(CopyAction::kMoveFromRemote, {Entry("C:\\src\\dir", -2)}, {Local(), "C:\\src"});
+    EXPECT_EQ(summary.lastErrorCode, 0);
+    EXPECT_EQ(ReadFileBytes(LocalPath() / "dir/a"), "a");
+    const fs::path dir = Root() / "src/dir";
+    EXPECT_EQ(fs::exists(dir) ? testing::FolderEntries(dir) : std::vector<std::string>{},
+              c.leftInDir);
+    if (!c.leftInSub.empty()) {
+      EXPECT_EQ(testing::FolderEntries(dir / "sub"), c.leftInSub);
+    }
+  }
+}
+
 TEST_F(FileMoveTest, TheServerLeavesExceptedPathsAndTheirFoldersAlone) {
   temp_.Write("root/x/keep", "k");
   temp_.Write("root/x/go", "g");

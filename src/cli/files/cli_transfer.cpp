@@ -24,6 +24,8 @@ using std::chrono::milliseconds;
 
 // The progress line is redrawn this often, as the copy window's timer does.
 constexpr milliseconds kProgressInterval{1000};
+// How often the wait looks for Ctrl+C.
+constexpr milliseconds kInterruptPoll{50};
 std::string_view ColorName(LogColor color) {
   switch (color) {
     case kLogRed:
@@ -93,6 +95,7 @@ CliTransfer::CliTransfer(CliContext& context, const CommandArguments& arguments,
   }
   session_.emplace(context, arguments, entry);
   session_->LogOn();
+  interrupts_.emplace();
   progressLine_ = !context.Json() && platform::IsTerminal(platform::StandardStream::kError);
 }
 
@@ -153,12 +156,25 @@ void CliTransfer::ClearProgress() {
 }
 
 void CliTransfer::Wait(const std::function<bool()>& done,
-                       const std::function<TQRVStatusMessage()>& status) {
+                       const std::function<TQRVStatusMessage()>& status,
+                       const std::function<void()>& cancel, const std::function<void()>& stop) {
   const auto deadline = std::chrono::steady_clock::now() + session_->Environment().transferPatience;
-  while (!session_->MainThread().RunUntil(done, kProgressInterval)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      throw CliError(ExitStatus::kFailed, "the transfer did not end");
+  auto nextDraw = std::chrono::steady_clock::now() + kProgressInterval;
+  while (!session_->MainThread().RunUntil(done, kInterruptPoll)) {
+    const int requests = interrupts_ ? interrupts_->Count() : 0;
+    if (requests > interruptsHandled_) {
+      if (interruptsHandled_ == 0) {
+        ClearProgress();
+        context_.Err() << "quorvane-cli: cancelling (Ctrl+C again stops at once)\n" << std::flush;
+        cancel();
+      }
+      if (requests > 1) stop();
+      interruptsHandled_ = requests;
     }
+    const auto clock = std::chrono::steady_clock::now();
+    if (clock > deadline) throw CliError(ExitStatus::kFailed, "the transfer did not end");
+    if (clock < nextDraw) continue;
+    nextDraw = clock + kProgressInterval;
     const TQRVStatusMessage now = status();
     if (!progressLine_ || now.TotalCount.empty()) continue;
     std::string line = Printable(now.TotalCount) + "  " + std::to_string(now.Position2) + "%  " +
@@ -177,7 +193,9 @@ std::unique_ptr<TFTPCommandThread> CliTransfer::RunCommand(FtpCommand command, F
   bool ended = false;
   thread->SetOnTerminate([&](TFTPCommandThread&) { ended = true; });
   thread->Start();
-  Wait([&] { return ended; }, [&] { return thread->Status(); });
+  Wait([&] { return ended; }, [&] { return thread->Status(); }, [&] { thread->Cancel(); },
+       [&] { thread->Stop(); });
+  if (interruptsHandled_ > 0) throw CliError(ExitStatus::kFailed, "cancelled");
   return thread;
 }
 
@@ -191,7 +209,9 @@ CopySummary CliTransfer::RunCopy(CopyAction action, std::vector<std::string> ite
   CopyOperation operation(session_->Entry(), action, std::move(items), std::move(param),
                           Environment(), std::move(callbacks));
   operation.Start();
-  Wait([&] { return summary.has_value(); }, [&] { return operation.Status(); });
+  Wait([&] { return summary.has_value(); }, [&] { return operation.Status(); },
+       [&] { operation.Cancel(); }, [&] { operation.Stop(); });
+  if (interruptsHandled_ > 0) summary->canceled = true;
   return *summary;
 }
 
@@ -236,10 +256,10 @@ ExitStatus CliTransfer::Report(std::string_view what, const CopySummary& summary
         .Set("log", log_);
     context_.PrintJson(JsonValue::Object().Set("transfer", std::move(result)));
   }
-  if (summary.clean) return ExitStatus::kDone;
+  if (summary.clean && !summary.canceled) return ExitStatus::kDone;
   if (!context_.Json()) {
-    context_.Err() << "quorvane-cli: " << what << " did not complete cleanly"
-                   << (summary.canceled ? " (stopped)" : "") << '\n';
+    context_.Err() << "quorvane-cli: " << what
+                   << (summary.canceled ? " cancelled" : " did not complete cleanly") << '\n';
   }
   return ExitStatus::kFailed;
 }

@@ -18,6 +18,7 @@
 #include "core/filetransfer/copy_operation.h"
 #include "core/filetransfer/ftp_command_thread.h"
 #include "core/lang/language.h"
+#include "core/platform/interrupt_signal.h"
 
 namespace qrv::cli {
 
@@ -55,6 +56,9 @@ class CliTransfer {
   CliTransfer(const CliTransfer&) = delete;
   CliTransfer& operator=(const CliTransfer&) = delete;
 
+  // Ctrl+C while a command or copy runs: the first cancels it (the command then fails with
+  // "cancelled", exit status 1), a second ends its session at once.
+
   // Runs one command to its end and returns the worker for its results.
   std::unique_ptr<TFTPCommandThread> RunCommand(FtpCommand command, FtpParams params);
   // Runs a copy, move or delete to its end.
@@ -75,8 +79,10 @@ class CliTransfer {
   FtpThreadEnvironment Environment();
   ModalResult Answer(const FtpQuestion& question);
   void Log(const std::string& text, LogColor color);
-  // Runs the main thread until done, redrawing the progress line once a second.
-  void Wait(const std::function<bool()>& done, const std::function<TQRVStatusMessage()>& status);
+  // Runs the main thread until done, redrawing the progress line once a second; the first
+  // interrupt request calls cancel, a further one stop.
+  void Wait(const std::function<bool()>& done, const std::function<TQRVStatusMessage()>& status,
+            const std::function<void()>& cancel, const std::function<void()>& stop);
   void ClearProgress();
 
   enum class Overwrite { kAsk, kAll, kNone };
@@ -89,6 +95,8 @@ class CliTransfer {
   bool progressLine_ = false;      // stderr is a terminal and the output is not JSON
   std::size_t progressWidth_ = 0;  // of the line drawn last, to blank it
   JsonValue log_ = JsonValue::Array();
+  std::optional<platform::InterruptWatch> interrupts_;  // from the end of the logon on
+  int interruptsHandled_ = 0;
 };
 
 }  // namespace qrv::cli

@@ -34,7 +34,8 @@ class RequestCommand final : public Command {
            "  --password PW, --password-file FILE   the logon password\n"
            "  --user NAME, --domain DOMAIN          the Windows account, for a server that\n"
            "                                        asks for one\n"
-           "Exit status 1 when the server refuses (its reply code is printed).\n";
+           "Exit status 1 when the server refuses (its reply code is printed).\n"
+           "Ctrl+C cancels (exit status 1); a second Ctrl+C ends the session at once.\n";
   }
 
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {

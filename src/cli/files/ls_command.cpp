@@ -67,7 +67,8 @@ class LsCommand final : public Command {
            "the drives, :DOCUMENTS: the user's documents.\n"
            "  --password PW, --password-file FILE   the logon password\n"
            "  --user NAME, --domain DOMAIN          the Windows account, for a server that\n"
-           "                                        asks for one\n";
+           "                                        asks for one\n"
+           "Ctrl+C cancels (exit status 1); a second Ctrl+C ends the session at once.\n";
   }
 
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {

@@ -85,7 +85,8 @@ class TransferCommand final : public Command {
            "                            replace every one, or keep every one\n"
            "  --on-error continue|abort after errors found before the copying: go on without\n"
            "                            what failed, or stop (default)\n"
-           "Exit status 1 when anything was not done (the log says what).\n";
+           "Exit status 1 when anything was not done (the log says what).\n"
+           "Ctrl+C cancels (exit status 1); a second Ctrl+C ends the session at once.\n";
   }
 
   ExitStatus Run(CliContext& context, std::span<const std::string> arguments) override {

@@ -7,27 +7,6 @@
 #include "core/filetransfer/remote_path.h"
 
 namespace qrv {
-namespace {
-
-// The entries that no folder of the list holds: deleting a folder deletes what is in it, so
-// naming its contents as well would only make the server report them missing.
-std::vector<std::string> OutermostEntries(const std::vector<std::string>& lines) {
-  const std::vector<TQRVFile> entries = ParseEntries(lines);
-  std::vector<std::string> outermost;
-  for (const TQRVFile& entry : entries) {
-    const bool held = std::any_of(entries.begin(), entries.end(), [&](const TQRVFile& folder) {
-      return folder.IsFolder() &&
-             StartsWithFolder(
-                 entry.FFileName,
-                 WithTrailingDelimiter(folder.FFileName, RemoteDelimiter(folder.FFileName)));
-    });
-    if (!held) outermost.push_back(SerializeFile(entry));
-  }
-  return outermost;
-}
-
-}  // namespace
-
 CopyOperation::CopyOperation(std::shared_ptr<TQRVConnection> connection, CopyAction action,
                              std::vector<std::string> items, std::vector<std::string> param,
                              FtpThreadEnvironment environment, Callbacks callbacks)
@@ -59,6 +38,8 @@ CopyOperation::CopyOperation(std::shared_ptr<TQRVConnection> connection, CopyAct
 }
 
 CopyOperation::~CopyOperation() {
+  check_.reset();
+  treeCheck_.reset();
   if (worker_) worker_->Stop();
 }
 
@@ -91,6 +72,13 @@ void CopyOperation::Start() {
 void CopyOperation::Cancel() {
   canceled_ = true;
   if (worker_) worker_->Cancel();
+  if (check_) check_->Cancel();
+  if (treeCheck_) treeCheck_->Cancel();
+}
+
+void CopyOperation::Stop() {
+  Cancel();
+  if (worker_) worker_->Stop();
 }
 
 TQRVStatusMessage CopyOperation::Status() const {
@@ -186,10 +174,8 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
       fileExceptions_ = worker.FileExceptions();
       changed(localDir_);
       if (action_ == CopyAction::kMoveFromRemote && !canceled_ && !worker.CopiedSources().empty()) {
-        // Only the sources that arrived whole; the exceptions guard the kept ones once more.
-        StartWorker(FtpCommand::kDelete,
-                    {OutermostEntries(worker.CopiedSources()), {}, fileExceptions_});
         complete();
+        CheckCopiedTree(worker, warnings, code);
         return;
       }
       break;
@@ -199,7 +185,7 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
       changed(remoteDir_);
       if (action_ == CopyAction::kMoveToRemote && !canceled_) {
         complete();
-        RunLocalDelete(worker.CopiedSources());
+        CheckArrival(worker);
         return;
       }
       break;
@@ -215,6 +201,45 @@ void CopyOperation::WorkerEnded(TFTPCommandThread& worker) {
   }
   complete();
   Finish(warnings, code);
+}
+
+// The second half of a move to the server deletes only what a listing of the target folders
+// shows as it was sent.
+void CopyOperation::CheckArrival(const TFTPCommandThread& upload) {
+  check_ = std::make_unique<ArrivalCheck>(
+      connection_, environment_, upload.CopiedSources(), upload.CopiedTargets(),
+      [this](const std::string& text, LogColor color) { Log(text, color); },
+      [this](std::vector<std::string> arrived) {
+        if (canceled_) {
+          Finish(errorCount_, kTransferCancelled);
+          return;
+        }
+        RunLocalDelete(std::move(arrived));
+      });
+  check_->Start();
+}
+
+// The second half of a move from the server names the files that arrived, and a folder only
+// when a listing shows everything below it copied; the rest of what the listings showed, and
+// the files the user kept, go as exceptions.
+void CopyOperation::CheckCopiedTree(const TFTPCommandThread& download, int warnings,
+                                    std::int32_t code) {
+  treeCheck_ = std::make_unique<CopiedTreeCheck>(
+      connection_, environment_, download.CopiedSources(),
+      [this, warnings, code](std::optional<RemoteDeleteRequest> request) {
+        if (canceled_ || !request) {
+          Finish(errorCount_, kTransferCancelled);
+          return;
+        }
+        if (request->items.empty()) {
+          Finish(warnings, code);
+          return;
+        }
+        std::vector<std::string> exceptions = fileExceptions_;
+        exceptions.insert(exceptions.end(), request->exceptions.begin(), request->exceptions.end());
+        StartWorker(FtpCommand::kDelete, {std::move(request->items), {}, std::move(exceptions)});
+      });
+  treeCheck_->Start();
 }
 
 void CopyOperation::RunLocalDelete(std::optional<std::vector<std::string>> onlyCopied) {

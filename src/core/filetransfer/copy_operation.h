@@ -11,6 +11,7 @@
 
 #include "core/filetransfer/ftp_command_thread.h"
 #include "core/filetransfer/local_delete.h"
+#include "core/filetransfer/move_checks.h"
 
 namespace qrv {
 
@@ -63,7 +64,12 @@ class CopyOperation {
   // The confirmed cancel: the worker stops at its next file or chunk, and a move does not
   // start its second half.
   void Cancel();
-  bool Running() const { return worker_ != nullptr; }
+  // A cancel that does not wait for the next file or chunk: the running session ends at once.
+  void Stop();
+  bool Running() const {
+    return worker_ != nullptr || (check_ && check_->Running()) ||
+           (treeCheck_ && treeCheck_->Running());
+  }
   bool Finished() const { return finished_; }
   // The worker's progress record, or the last one after it ended.
   TQRVStatusMessage Status() const;
@@ -77,6 +83,8 @@ class CopyOperation {
   void StartWorker(FtpCommand command, FtpParams params);
   void WorkerEnded(TFTPCommandThread& worker);
   bool PrepareUpload(std::vector<std::string>& expanded);
+  void CheckArrival(const TFTPCommandThread& upload);
+  void CheckCopiedTree(const TFTPCommandThread& download, int warnings, std::int32_t code);
   void RunLocalDelete(std::optional<std::vector<std::string>> onlyCopied);
   void Log(const std::string& text, LogColor color);
   void Finish(int warnings, std::int32_t errorCode);
@@ -99,6 +107,8 @@ class CopyOperation {
   bool workerFailed_ = false;
   std::shared_ptr<TFTPCommandThread> worker_;
   std::shared_ptr<TFTPCommandThread> retired_;  // the worker whose end is being handled
+  std::unique_ptr<ArrivalCheck> check_;         // a move to the server's listing of targets
+  std::unique_ptr<CopiedTreeCheck> treeCheck_;  // a move from the server's listing of sources
   TQRVStatusMessage lastStatus_;
 };
 

@@ -34,12 +34,29 @@ void TFTPCommandThread::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
+// An upload ends when the console closes the session, with no answer for the last file. The
+// sending side is closed first and the server's close awaited, so that what it stored is in
+// place when the owner looks (a move lists the target folders next).
+void TFTPCommandThread::AwaitServerEnd() noexcept {
+  constexpr auto kPatience = std::chrono::seconds(5);
+  stream_.ShutdownSend();
+  stream_.SetReadTimeout(kPatience);
+  try {
+    std::uint8_t byte = 0;
+    for (int unexpected = 0; unexpected < 64; ++unexpected)
+      stream_.ReadSome({&byte, 1});
+  } catch (const std::exception&) {
+    // The server closed (or took too long): either way the session is over.
+  }
+}
+
 void TFTPCommandThread::Execute() {
   try {
     const FeatureSession opened =
         StartFeatureSession(*connection_, stream_, environment_.route, SessionCode::kFileTransfer);
     FtpSession session(stream_, opened.key, environment_.session, results_, status_, canceled_);
     RunFtpCommand(session, command_, params_);
+    if (command_ == FtpCommand::kUpload && results_.errorCode == kTransferDone) AwaitServerEnd();
   } catch (const std::exception& error) {
     // The result keeps the value it had: 1 unless the command got further.
     Log(LogLevel::kInfo, std::string("file transfer ended: ") + error.what());

@@ -64,6 +64,7 @@ class TFTPCommandThread {
     return results_.fileExceptions;
   }
   const std::vector<std::string>& CopiedSources() const noexcept { return results_.copiedSources; }
+  const std::vector<std::string>& CopiedTargets() const noexcept { return results_.copiedTargets; }
   std::int64_t BytesTransferred() const noexcept { return results_.bytesTransferred; }
   std::int64_t BytesInPlace() const noexcept { return results_.bytesInPlace; }
 
@@ -73,6 +74,7 @@ class TFTPCommandThread {
 
  private:
   void Execute();
+  void AwaitServerEnd() noexcept;
 
   std::shared_ptr<TQRVConnection> connection_;
   const FtpCommand command_;

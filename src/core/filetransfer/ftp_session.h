@@ -51,8 +51,12 @@ struct FtpResults {
   std::vector<std::string> result;          // the listing of fcList
   std::vector<std::string> fileExceptions;  // sources whose existing target was kept
   // The sources that reached their target whole: files, and after a complete download the
-  // folders every file of which was copied. The second half of a move deletes these only.
+  // folders every file of which was copied. The second half of a move deletes these only
+  // (after an upload, those a listing of their target folder shows as sent). An upload
+  // writes each file's size as the bytes it sent.
   std::vector<std::string> copiedSources;
+  // An upload's remote path of each of copiedSources, in the same order.
+  std::vector<std::string> copiedTargets;
   // File bytes that travelled in chunks, and those found in place by digest (a resume).
   std::int64_t bytesTransferred = 0;
   std::int64_t bytesInPlace = 0;

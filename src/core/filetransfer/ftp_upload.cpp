@@ -147,7 +147,8 @@ class Upload {
       return Done(entry);
     }
     bool whole = true;
-    if (!SendChunks(entry, file, whole)) return false;
+    std::int64_t sent = 0;
+    if (!SendChunks(entry, file, whole, sent)) return false;
     SendInteger(stream_, 0);
     if (!whole) {
       session_.PostLogMessage(session_.Format("ftp_op_error_read_file", local), kLogRed);
@@ -157,13 +158,15 @@ class Upload {
     TQRVFile source = entry;
     source.FFileName = local;
     source.FOldFileName.clear();
-    unconfirmed_ = SerializeFile(source);
+    source.FSize = sent;
+    unconfirmed_ = {SerializeFile(source), *remote};
     return Done(entry);
   }
 
   // The chunk loop; false when the operation ends. `whole` turns false when the local file
-  // could not be read to its end (the target then ends where the reading stopped).
-  bool SendChunks(const TQRVFile& entry, const LocalFile& file, bool& whole) {
+  // could not be read to its end (the target then ends where the reading stopped); `sent`
+  // becomes the file's length as the server now holds it.
+  bool SendChunks(const TQRVFile& entry, const LocalFile& file, bool& whole, std::int64_t& sent) {
     const std::int64_t size = file.Size();
     std::int64_t position = 0;
     std::size_t chunkSize = kChunkSize;
@@ -213,13 +216,17 @@ class Upload {
       lastSent = true;
     }
     session_.Progress().SetCurrentBytes(position);
+    sent = position;
     return true;
   }
 
   // A file counts as copied for a move once the server has answered after it: a server that
   // fails while writing the file's end ends the session instead, and the source then stays.
+  // The last file has no such answer; the move's listing of the target folders decides.
   void ConfirmCopied() {
-    if (unconfirmed_) session_.Results().copiedSources.push_back(std::move(*unconfirmed_));
+    if (!unconfirmed_) return;
+    session_.Results().copiedSources.push_back(std::move(unconfirmed_->first));
+    session_.Results().copiedTargets.push_back(std::move(unconfirmed_->second));
     unconfirmed_.reset();
   }
 
@@ -237,7 +244,8 @@ class Upload {
   std::vector<TQRVFile> entries_;
   ByteBuffer plain_;
   ByteBuffer block_;
-  std::optional<std::string> unconfirmed_;  // the text form of the last file sent whole
+  // The text form and the remote path of the last file sent whole.
+  std::optional<std::pair<std::string, std::string>> unconfirmed_;
 };
 
 }  // namespace

@@ -36,6 +36,8 @@ class ChildProcess {
   // Asks the program to end (SIGTERM) and waits for it; returns its exit code, or 128 + the
   // signal number when a signal ended it.
   int Terminate();
+  // Sends the program an interrupt request, as Ctrl+C on its terminal would (SIGINT).
+  void Interrupt();
   // Waits for the program to end by itself; returns the exit code as Terminate does.
   int Wait();
   bool IsRunning() const;

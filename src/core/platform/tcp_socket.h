@@ -65,6 +65,10 @@ class TcpSocket {
   // kTimeout, kCancelled, kConnectionClosed.
   void SendAll(const void* bytes, std::size_t count, Timeout timeout);
 
+  // Ends the sending direction in order (the peer reads the end of the stream); receiving
+  // goes on until the peer closes its side.
+  void ShutdownSend() noexcept;
+
   // Safe from any thread at any time: every blocked and later call fails with kCancelled.
   void Abort() noexcept;
   bool IsAborted() const noexcept;

@@ -39,6 +39,9 @@ class TcpStream final : public IByteStream {
   // Writes wait for the peer at most the read timeout per wait.
   void WriteAll(std::span<const std::uint8_t> bytes) override;
 
+  // Ends the sending direction; reads go on until the peer closes (then kConnectionClosed).
+  void ShutdownSend() noexcept { socket_.ShutdownSend(); }
+
   // Any thread: wakes a blocked connect, read or write (it fails with kCancelled) and shuts
   // the connection down. The owner then joins the worker and calls Close.
   void Stop() noexcept { socket_.Abort(); }

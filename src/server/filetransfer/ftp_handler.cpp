@@ -2,6 +2,7 @@
 #include "server/filetransfer/ftp_handler.h"
 
 #include <filesystem>
+#include <thread>
 
 #include "core/base/error.h"
 #include "core/filetransfer/ftp_codec.h"
@@ -33,6 +34,17 @@ void KeepAlive::Tick() {
   if (now - last_ < kInterval) return;
   SendInteger(stream_, 0);
   last_ = now;
+}
+
+std::string LastPathPart(const std::string& path) {
+  std::string trimmed = path;
+  while (!trimmed.empty() && IsPathDelimiter(trimmed.back()))
+    trimmed.pop_back();
+  return trimmed.substr(trimmed.find_last_of("\\/") + 1);
+}
+
+void StallBeforeChunk(const FaultPlan& faults) {
+  if (faults.ChunkStall().count() > 0) std::this_thread::sleep_for(faults.ChunkStall());
 }
 
 std::int32_t WaitForConsole(TcpStream& stream) {
@@ -105,6 +117,7 @@ std::string ServeList(FtpServeContext& context) {
     for (const TQRVFile& entry : *entries)
       lines.push_back(SerializeFile(entry));
   }
+  if (const auto flood = context.faults.ListFlood()) lines.resize(lines.size() + *flood);
   SendInteger(context.stream, 0);
   if (!SendListBlock(context.stream, context.key, lines)) return "the key cannot encrypt";
   return std::to_string(lines.size()) + " entries of " + path;

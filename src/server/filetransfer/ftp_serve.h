@@ -33,6 +33,12 @@ class KeepAlive {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+// The last part of a path in either syntax, as the file-transfer faults name files.
+std::string LastPathPart(const std::string& path);
+
+// The pause the faults ask for before each chunk of a download or upload.
+void StallBeforeChunk(const FaultPlan& faults);
+
 // Reads integers until one is not zero (the console sends zeros while a question is open)
 // and returns that one.
 std::int32_t WaitForConsole(TcpStream& stream);

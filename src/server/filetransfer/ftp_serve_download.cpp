@@ -51,10 +51,19 @@ class Download {
       }
       chosen.emplace_back(*described, *local);
     }
+    // Entries the fault hides are reported with the request's errors, so the list is built
+    // before those are sent (without waiting zeros, which the console would read as "no
+    // errors").
+    const bool hiding = !context_.faults.Hide().empty();
+    if (hiding) {
+      for (const auto& [entry, local] : chosen)
+        Add(entry, local, &errors);
+    }
     if (!SendErrorsAndWait(context_, errors)) return "the key cannot encrypt";
-
-    for (const auto& [entry, local] : chosen)
-      Add(entry, local);
+    if (!hiding) {
+      for (const auto& [entry, local] : chosen)
+        Add(entry, local, nullptr);
+    }
     AddHostile(chosen.empty() ? context_.files.RootPath() : chosen.front().first.FFileName);
     SendInteger(context_.stream, 1);  // the list is built
     SendInteger(context_.stream, 1);
@@ -62,6 +71,7 @@ class Download {
     for (const TQRVFile& folder : list_.folders)
       folders.push_back(SerializeFile(folder));
     if (!SendListBlock(context_.stream, context_.key, folders)) return "the key cannot encrypt";
+    CreateAfterList();
     WaitForConsole(context_.stream);
     SendInt64(context_.stream, list_.totalBytes);
     SendInteger(context_.stream, static_cast<std::int32_t>(list_.files.size()));
@@ -80,8 +90,10 @@ class Download {
   }
 
  private:
-  void Add(const TQRVFile& entry, const fs::path& local) {
-    keepAlive_.Tick();
+  // Adds an entry with everything below it. `hidden` collects the error lines of the entries
+  // the hide fault leaves out; while it is set no waiting zeros are sent.
+  void Add(const TQRVFile& entry, const fs::path& local, std::string* hidden) {
+    if (hidden == nullptr) keepAlive_.Tick();
     if (entry.IsFile()) {
       list_.files.push_back({entry, local, {}});
       list_.totalBytes += entry.FSize;
@@ -95,7 +107,31 @@ class Download {
     for (const TQRVFile& child : *entries) {
       const fs::path childLocal =
           local / child.FFileName.substr(child.FFileName.rfind(context_.files.Delimiter()) + 1);
-      if (context_.files.Resolve(child.FFileName)) Add(child, childLocal);
+      if (!context_.files.Resolve(child.FFileName)) continue;
+      if (hidden != nullptr && LastPathPart(child.FFileName) == context_.faults.Hide()) {
+        *hidden += "Cannot read: " + child.FFileName + "\r";
+        continue;
+      }
+      Add(child, childLocal, hidden);
+    }
+  }
+
+  // The fault: a file the list does not hold appears in the first listed folder (else in the
+  // folder of the first file) once the list is out.
+  void CreateAfterList() {
+    const std::string& name = context_.faults.CreateAfterList();
+    if (name.empty()) return;
+    std::optional<fs::path> folder;
+    if (!list_.folders.empty()) {
+      folder = context_.files.Resolve(list_.folders.front().FFileName);
+    } else if (!list_.files.empty() && !list_.files.front().local.empty()) {
+      folder = list_.files.front().local.parent_path();
+    }
+    if (!folder) return;
+    LocalFile file;
+    const std::string bytes = "made after the list was sent\n";
+    if (file.Open(*folder / name, LocalFile::Mode::kReadWriteCreate)) {
+      (void)file.WriteAt(0, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     }
   }
 
@@ -154,6 +190,7 @@ class Download {
     bool lastSent = true;
     aheadAt_ = -1;
     while (position < size) {
+      StallBeforeChunk(context_.faults);
       const auto length = ChunkLength(position, size);
       bool read = false;
       if (aheadAt_ == position) {

@@ -76,6 +76,9 @@ class Upload {
     const bool open = target && file.Open(*target, LocalFile::Mode::kReadWriteCreate);
     SendInteger(context_.stream, open ? 1 : 0);
     if (!open) return true;
+    // The fault: every answer as if stored, then nothing kept.
+    const bool lose = !context_.faults.LoseWrites().empty() &&
+                      LastPathPart(entry.FFileName) == context_.faults.LoseWrites();
     const std::int64_t held = file.Size();
     std::int64_t position = 0;
     for (std::int32_t length = ReceiveInteger(context_.stream); length != 0;
@@ -83,6 +86,7 @@ class Upload {
       if (length < 0 || static_cast<std::size_t>(length) > kMaxChunkLength) {
         throw Error(ErrorKind::kProtocolError, "a chunk of " + std::to_string(length) + " bytes");
       }
+      StallBeforeChunk(context_.faults);
       if (position + length <= held) {
         SendInteger(context_.stream, 1);
         // Hashed before the console's digest is read, so both sides hash at the same time.
@@ -104,13 +108,18 @@ class Upload {
                               block_, plain_)) {
         throw Error(ErrorKind::kCryptoError, "a chunk did not decrypt");
       }
-      if (!file.WriteAt(position, plain_.Bytes())) {
+      if (!lose && !file.WriteAt(position, plain_.Bytes())) {
         throw Error(ErrorKind::kFileError, "cannot write " + target->string(), file.LastError());
       }
       position += length;
       received_ += length;
       const auto cut = context_.faults.CutTransferAfter();
       if (cut && received_ >= *cut) return false;
+    }
+    if (lose) {
+      file.Close();
+      fs::remove(*target, error);
+      return true;
     }
     if (!file.Truncate(position)) {
       throw Error(ErrorKind::kFileError, "cannot cut " + target->string(), file.LastError());

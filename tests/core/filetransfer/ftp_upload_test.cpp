@@ -75,6 +75,8 @@ TEST_F(UploadTest, SendsTheFoldersThenEveryFileInChunks) {
                 {harness.Format("ftp_op_file_copied", "C:\\dst\\dir\\big.bin"), kLogNavy},
             }));
   EXPECT_EQ(harness.results.copiedSources, (std::vector<std::string>{entries[1], entries[2]}));
+  EXPECT_EQ(harness.results.copiedTargets,
+            (std::vector<std::string>{"C:\\dst\\empty.txt", "C:\\dst\\dir\\big.bin"}));
   const TQRVStatusMessage status = harness.status.Snapshot();
   EXPECT_EQ(status.TotalCount, "2 of 2");
   EXPECT_EQ(status.Position2, 100u);

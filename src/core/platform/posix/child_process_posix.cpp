@@ -131,6 +131,10 @@ int DecodeStatus(int status) {
 
 }  // namespace
 
+void ChildProcess::Interrupt() {
+  if (IsRunning()) ::kill(state_->pid, SIGINT);
+}
+
 int ChildProcess::Terminate() {
   if (IsRunning()) ::kill(state_->pid, SIGTERM);
   return Wait();

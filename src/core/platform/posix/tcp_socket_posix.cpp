@@ -345,6 +345,12 @@ void TcpSocket::SendAll(const void* bytes, std::size_t count, Timeout timeout) {
   }
 }
 
+void TcpSocket::ShutdownSend() noexcept {
+  if (!state_) return;
+  std::scoped_lock lock(state_->fdMutex);
+  if (state_->fd >= 0) ::shutdown(state_->fd, SHUT_WR);
+}
+
 void TcpSocket::Abort() noexcept {
   if (!state_) return;
   state_->aborted.store(true);
