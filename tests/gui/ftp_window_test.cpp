@@ -28,6 +28,7 @@
 #include "gui/app/mode_panel.h"
 #include "gui/app/single_instance.h"
 #include "gui/filetransfer/file_modes.h"
+#include "gui/filetransfer/ftp_hotlist.h"
 #include "gui/filetransfer/ftp_window.h"
 #include "gui/screen/render_modes.h"
 #include "gui/screen/render_window.h"
@@ -631,6 +632,48 @@ class FtpWindowTest : public QObject {
     QVERIFY(drop(remote, dragged.get()));
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(ftp.served() / "mine.txt"), kPatienceMs);
     QCOMPARE(qrv::testing::ReadFileBytes(ftp.served() / "mine.txt"), "mine");
+  }
+
+  // The hot list from a pane's button and from Ctrl+D: the focused pane's folder is
+  // bookmarked, and choosing the bookmark shows it in the pane the list was opened for.
+  void HotListBookmarksTheFocusedPanesFolder() {
+    FtpConsole ftp;
+    QVERIFY(ftp.ready);
+    fs::create_directories(ftp.served() / "Docs");
+    QVERIFY(ftp.LogOn());
+    TfmFTP* window = ftp.Open();
+    QVERIFY(window != nullptr);
+    const FtpPane& remote = window->RemotePane();
+    EnterPath(remote, QStringLiteral("C:\\Docs"));
+    QVERIFY(WaitListed(remote, "C:\\Docs\\"));
+
+    // Ctrl+D in the remote list: the menu offers to add the remote folder.
+    QTest::keyClick(remote.list, Qt::Key_D, Qt::ControlModifier);
+    QMenu* menu = window->HotList().Menu();
+    QTRY_VERIFY(menu != nullptr && menu->isVisible());
+    auto* add = menu->findChild<QAction*>(QStringLiteral("miAddCurrentDir"));
+    QVERIFY(add != nullptr);
+    add->trigger();
+    menu->close();
+    QTRY_VERIFY(window->HotList().CreateDialog() != nullptr &&
+                window->HotList().CreateDialog()->isVisible());
+    QCOMPARE(window->HotList().CreateDialog()->PathEdit()->text(), QStringLiteral("C:\\Docs\\"));
+    window->HotList().CreateDialog()->TitleEdit()->setText(QStringLiteral("Documents"));
+    window->HotList().CreateDialog()->OkButton()->click();
+
+    // Elsewhere, the remote pane's button opens the list; the bookmark leads back.
+    remote.actUp->trigger();
+    QVERIFY(WaitListed(remote, "C:\\"));
+    QTest::mouseClick(remote.hotButton, Qt::LeftButton);
+    menu = window->HotList().Menu();
+    QTRY_VERIFY(menu != nullptr && menu->isVisible());
+    auto* bookmark = menu->findChild<QAction*>(QStringLiteral("miBookmark0"));
+    QVERIFY(bookmark != nullptr);
+    QCOMPARE(bookmark->text().remove(QLatin1Char('&')), QStringLiteral("Documents"));
+    bookmark->trigger();
+    menu->close();
+    QVERIFY(WaitListed(remote, "C:\\Docs\\"));
+    QCOMPARE(window->LocalPath(), std::string());
   }
 
   // Sizes as the lists show them.

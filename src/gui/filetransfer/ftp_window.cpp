@@ -18,6 +18,7 @@
 #include "core/addressbook/options_store.h"
 #include "gui/app/feature_windows.h"
 #include "gui/app/mode_registry.h"
+#include "gui/filetransfer/ftp_hotlist.h"
 #include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
@@ -72,6 +73,7 @@ TfmFTP::TfmFTP(ConnectionPtr connection, const FeatureContext& context)
   context_.windows.Add(this, FConnection, kListedMode);
   local_.remote = false;
   remote_.remote = true;
+  hotList_ = std::make_unique<FtpHotList>(context_, this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +216,9 @@ void TfmFTP::CreatePane(FtpPane& pane, const char* prefix) {
   pane.hotButton = new QToolButton(pane.panel);
   pane.hotButton->setObjectName(QStringLiteral("bt%1HotList").arg(name));
   pane.hotButton->setText(QStringLiteral("*"));
-  pane.hotButton->setEnabled(false);  // the hot list is not part of this window yet
+  connect(pane.hotButton, &QToolButton::clicked, this, [this, p] {
+    ShowHotList(*p, p->hotButton->mapToGlobal(QPoint(0, p->hotButton->height())));
+  });
   pathRow->addWidget(pane.pathBox, 1);
   pathRow->addWidget(pane.rootButton);
   pathRow->addWidget(pane.hotButton);
@@ -310,8 +314,9 @@ void TfmFTP::CreateActions() {
     Active().list->setFocus();
     Active().list->selectAll();
   });
-  actShowHotList = make("actShowHotList", QString(), QKeySequence(Qt::CTRL | Qt::Key_D), [] {});
-  actShowHotList->setEnabled(false);
+  actShowHotList = make("actShowHotList", QString(), QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+    ShowHotList(Active(), Active().list->mapToGlobal(QPoint(0, 0)));
+  });
   actGotoRoot = make("actGotoRoot", QString(), QKeySequence(Qt::CTRL | Qt::Key_Backslash),
                      [this] { GoRoot(Active()); });
 }
@@ -439,6 +444,15 @@ void TfmFTP::OnFocusChanged(QWidget* now) {
       return;
     }
   }
+}
+
+void TfmFTP::ShowHotList(FtpPane& pane, const QPoint& globalPos) {
+  FtpPane* p = &pane;
+  SetActive(pane);
+  hotList_->Popup(globalPos, pane.path, [this, p](const std::string& path) {
+    p->list->setFocus(Qt::OtherFocusReason);
+    ShowDir(*p, path);
+  });
 }
 
 void TfmFTP::ShowWarning(const QString& text, const QString& title, const char* name) {

@@ -35,6 +35,8 @@
 
 namespace qrv::gui {
 
+class FtpHotList;
+
 // The list of a pane: drags out of it and drops onto it go to the window.
 class FileListView final : public QTreeView {
   Q_OBJECT
@@ -126,6 +128,7 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   const FtpPane& RemotePane() const noexcept { return remote_; }
   QSplitter* Splitter() const noexcept { return splitter_; }
   QMenu* ListMenu() const noexcept { return pmList; }
+  FtpHotList& HotList() const noexcept { return *hotList_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -145,6 +148,8 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   void SetActive(const FtpPane& pane);
   QString Text(const char* key) const;
   void ShowWarning(const QString& text, const QString& title, const char* name);
+  // The hot list for the pane, at a point on the screen.
+  void ShowHotList(FtpPane& pane, const QPoint& globalPos);
 
   // Listing and navigation (ftp_window_panes.cpp).
   FtpPane& Active() { return activeRemote_ ? remote_ : local_; }
@@ -205,6 +210,7 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   // Listing threads that have ended, freed once their handler has returned.
   std::vector<std::unique_ptr<TFTPCommandThread>> retired_;
 
+  std::unique_ptr<FtpHotList> hotList_;
   QSplitter* splitter_ = nullptr;
   QToolBar* tbActions = nullptr;
   QStatusBar* sbStatus = nullptr;
