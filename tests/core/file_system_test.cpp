@@ -136,7 +136,9 @@ TEST(RenameNoReplaceTest, RefusesAnExistingTargetAndKeepsBothEntries) {
     EXPECT_FALSE(platform::RenameNoReplace(from, to, &error));
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(testing::ReadFileBytes(from), "source");
-    if (!c.targetIsFolder) EXPECT_EQ(testing::ReadFileBytes(to), "target");
+    if (!c.targetIsFolder) {
+      EXPECT_EQ(testing::ReadFileBytes(to), "target");
+    }
   }
 }
 
