@@ -22,6 +22,7 @@
 
 #include "console_fixture.h"
 #include "core/addressbook/option_table.h"
+#include "ftp_console.h"
 #include "gui/app/command_line_runner.h"
 #include "gui/app/feature_windows.h"
 #include "gui/app/logon_dialogs.h"
@@ -43,93 +44,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPatienceMs = 30000;
+constexpr int kPatienceMs = qrv::test::kFtpPatienceMs;
 constexpr std::int64_t kGiB = 1024LL * 1024 * 1024;
 
-// A served folder, the server peer on it and a console whose entry "Desk" is logged on, with
-// the file-transfer mode registered.
-struct FtpConsole {
-  explicit FtpConsole(std::vector<std::string> extra = {}) {
-    fs::create_directories(served());
-    fs::create_directories(local());
-    std::vector<std::string> arguments = {"--password", "pw", "--root", served().string()};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    server = std::make_unique<qrv::test::ServerPeer>(arguments);
-    if (server->Port() == 0) return;
-    qrv::test::WriteAddressBook(console.folder.Path(), [&](qrv::TQRVConnectionManager& book) {
-      book.AddConnection(qrv::test::MakeEntry(book, "Desk", "127.0.0.1", server->Port()));
-    });
-    if (!console.Open()) return;
-    console.core->Options().WriteOption(qrv::kOptHintWindowShowInterval, qrv::OptionValue(600));
-    modes = std::make_unique<qrv::gui::FileModes>(*console.window);
-    entry = console.core->Book().ConnectionByCaption("Desk");
-    ready = entry != nullptr;
-  }
-
-  ~FtpConsole() { modes.reset(); }
-
-  bool LogOn() {
-    entry->TryLogin(qrv::LogonRequest().NeedLogon(true).Password("pw").UseCustomPassword(true));
-    return QTest::qWaitFor([&] { return entry->LogedIn && !entry->FLoggin; }, kPatienceMs);
-  }
-
-  std::vector<TfmFTP*> Windows() const {
-    std::vector<TfmFTP*> windows;
-    for (QWidget* window : console.window->Windows().WindowsOf(entry.get()))
-      if (auto* ftp = qobject_cast<TfmFTP*>(window)) windows.push_back(ftp);
-    return windows;
-  }
-
-  // Opens a window as the main window's mode command does and waits for both drive lists.
-  TfmFTP* Open() {
-    const std::size_t before = Windows().size();
-    console.window->StartRemoteControl(qrv::Mode::kFileTransfer, entry);
-    if (!QTest::qWaitFor([&] { return Windows().size() > before; }, kPatienceMs)) return nullptr;
-    TfmFTP* window = Windows().back();
-    if (!QTest::qWaitFor([&] { return !window->RemoteLocked(); }, kPatienceMs)) return nullptr;
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window)) return nullptr;
-    return window;
-  }
-
-  fs::path served() const { return data.Path() / "served"; }
-  fs::path local() const { return data.Path() / "local"; }
-  std::string LocalFolder() const { return local().string() + "/"; }
-
-  qrv::testing::TempFolder data;
-  std::unique_ptr<qrv::test::ServerPeer> server;
-  qrv::test::Console console;
-  std::unique_ptr<qrv::gui::FileModes> modes;
-  ConnectionPtr entry;
-  bool ready = false;
-};
-
-QStringList Names(std::initializer_list<const char*> names) {
-  QStringList list;
-  for (const char* name : names)
-    list << QString::fromUtf8(name);
-  return list;
-}
-
-QStringList Captions(const FtpPane& pane) {
-  QStringList captions;
-  for (int row = 0; row < pane.model->Count(); ++row)
-    captions << pane.model->CaptionAt(row);
-  return captions;
-}
-
-// Types a folder into the pane's path box and presses Enter.
-void EnterPath(const FtpPane& pane, const QString& path) {
-  QLineEdit* edit = pane.pathBox->lineEdit();
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, path);
-  QTest::keyClick(edit, Qt::Key_Return);
-}
-
-bool WaitListed(const FtpPane& pane, const std::string& path) {
-  return QTest::qWaitFor([&] { return !pane.locked && pane.path == path; }, kPatienceMs);
-}
+using qrv::test::Captions;
+using qrv::test::EnterPath;
+using qrv::test::FtpConsole;
+using qrv::test::Names;
+using qrv::test::WaitListed;
 
 QRect RowRect(const FtpPane& pane, int row) {
   return pane.list->visualRect(pane.model->index(row, 0));
