@@ -58,16 +58,18 @@ BENCHMARK(BM_OpenWithBothDriveLists)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_ListLargeRemoteFolder(benchmark::State& state) {
   FtpConsole& ftp = Console();
   qrv::gui::TfmFTP* window = ftp.Open();
+  int rows = 0;
   for (auto _ : state) {
     window->ShowRemoteDir("C:\\big\\");
     (void)qrv::test::WaitListed(window->RemotePane(), "C:\\big\\");
     window->repaint();
     state.PauseTiming();
+    rows = window->RemotePane().model->Count();
     window->ShowRemoteDir({});
     (void)qrv::test::WaitListed(window->RemotePane(), "");
     state.ResumeTiming();
   }
-  state.counters["rows"] = window->RemotePane().model->Count();
+  state.counters["rows"] = rows;
   state.counters["goal_ms"] = 1000;
   delete window;
 }
