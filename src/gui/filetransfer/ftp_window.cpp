@@ -20,6 +20,7 @@
 #include "gui/app/mode_registry.h"
 #include "gui/filetransfer/ftp_hotlist.h"
 #include "gui/lang/gui_language.h"
+#include "gui/shell/tray_minimizer.h"
 
 namespace qrv::gui {
 namespace {
@@ -71,6 +72,8 @@ TfmFTP::TfmFTP(ConnectionPtr connection, const FeatureContext& context)
   setObjectName(QStringLiteral("fmFTP"));
   setAttribute(Qt::WA_DeleteOnClose);
   context_.windows.Add(this, FConnection, kListedMode);
+  // Minimised while the console lives in the tray, the window waits in the tray's menu.
+  trayMinimizer_ = new TrayMinimizer(*this, context_.windows.Tray());
   local_.remote = false;
   remote_.remote = true;
   hotList_ = std::make_unique<FtpHotList>(context_, this);
@@ -472,6 +475,7 @@ void TfmFTP::closeEvent(QCloseEvent* event) {
     closing_ = true;
     WriteSettings();
     context_.windows.Remove(this);
+    trayMinimizer_->WindowClosed();
   }
   event->accept();
 }

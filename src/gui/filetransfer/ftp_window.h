@@ -36,6 +36,7 @@
 namespace qrv::gui {
 
 class FtpHotList;
+class TrayMinimizer;
 
 // The list of a pane: drags out of it and drops onto it go to the window.
 class FileListView final : public QTreeView {
@@ -211,6 +212,7 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   std::vector<std::unique_ptr<TFTPCommandThread>> retired_;
 
   std::unique_ptr<FtpHotList> hotList_;
+  TrayMinimizer* trayMinimizer_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QToolBar* tbActions = nullptr;
   QStatusBar* sbStatus = nullptr;
