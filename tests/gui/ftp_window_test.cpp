@@ -22,6 +22,7 @@
 
 #include "console_fixture.h"
 #include "core/addressbook/option_table.h"
+#include "core/addressbook/options_store.h"
 #include "ftp_console.h"
 #include "gui/app/command_line_runner.h"
 #include "gui/app/feature_windows.h"
@@ -299,14 +300,23 @@ class FtpWindowTest : public QObject {
     }
     fs::create_directories(folder / "beta");
     fs::create_directories(folder / "Alpha");
+    // Stored settings as an older console may leave them: a sort column of -1 (by name), and
+    // column widths with a value that does not read and more values than columns.
+    qrv::OptionsStore& options = ftp.console.core->Options();
+    options.WriteOption(qrv::kOptFTPSortColumnLocal, qrv::OptionValue(-1));
+    options.WriteOption(qrv::kOptFTPLocalColumns,
+                        qrv::OptionValue(std::string("140;x;70;90;60;5")));
     QVERIFY(ftp.LogOn());
     TfmFTP* window = ftp.Open();
     QVERIFY(window != nullptr);
     const FtpPane& local = window->LocalPane();
+    QHeaderView* header = local.list->header();
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sectionSize(0), 140);
+    QCOMPARE(header->sectionSize(2), 70);
     EnterPath(local, QString::fromStdString(ftp.LocalFolder()));
     QCOMPARE(Captions(local),
              (Names({"..", "Alpha", "beta", "five.bin", "Mid.doc", "small.txt", "three.bin"})));
-    QHeaderView* header = local.list->header();
     const auto click = [&](int section) {
       QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                         QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
@@ -330,6 +340,10 @@ class FtpWindowTest : public QObject {
     window->close();
     QCOMPARE(ftp.console.core->Options().ReadInt(qrv::kOptFTPSortColumnLocal), 0);
     QCOMPARE(ftp.console.core->Options().ReadBool(qrv::kOptFTPSortDirectionLocal), false);
+    const QStringList widths =
+        QString::fromStdString(options.ReadText(qrv::kOptFTPLocalColumns)).split(QLatin1Char(';'));
+    QCOMPARE(widths.size(), 5);
+    QCOMPARE(widths.at(0), QStringLiteral("140"));
   }
 
   // F5 both ways, F6, F7, F8 and F2 on both sides against the server, each through its copy
