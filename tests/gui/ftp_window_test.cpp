@@ -282,6 +282,15 @@ class FtpWindowTest : public QObject {
     // The root button.
     remote.rootButton->click();
     QVERIFY(WaitListed(remote, "C:\\"));
+
+    // Execute: the console has no remote execute window, so it is offered for this
+    // computer's files only.
+    auto* execute = window->findChild<QAction*>(QStringLiteral("actRemoteExecute"));
+    QVERIFY(execute != nullptr);
+    ClickRow(remote, QStringLiteral("readme.txt"));
+    QVERIFY(!execute->isEnabled());
+    ClickRow(local, QStringLiteral("C:\\").isEmpty() ? QString() : Captions(local).front());
+    QVERIFY(execute->isEnabled());
   }
 
   // Sizes compare as 64-bit numbers, folders stay ascending by name in every sort but the
