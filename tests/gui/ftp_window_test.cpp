@@ -289,7 +289,7 @@ class FtpWindowTest : public QObject {
     QVERIFY(execute != nullptr);
     ClickRow(remote, QStringLiteral("readme.txt"));
     QVERIFY(!execute->isEnabled());
-    ClickRow(local, QStringLiteral("C:\\").isEmpty() ? QString() : Captions(local).front());
+    ClickRow(local, Captions(local).front());
     QVERIFY(execute->isEnabled());
   }
 
