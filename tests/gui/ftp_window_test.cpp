@@ -557,6 +557,15 @@ class FtpWindowTest : public QObject {
     AnswerBox("dlgFtpReplace", QMessageBox::Yes);
     QVERIFY(drop(local, urls({outside / "dropped.txt"}).get()));
     QCOMPARE(qrv::testing::ReadFileBytes(ftp.local() / "dropped.txt"), "new");
+    // A file whose name is taken by a folder here is not copied, and the user is told.
+    WriteFile(outside / "clash", "file");
+    fs::create_directories(ftp.local() / "clash" / "kept");
+    QString failure;
+    AnswerBox("dlgFtpError", QMessageBox::Ok, &failure);
+    QVERIFY(drop(local, urls({outside / "clash"}).get()));
+    QTRY_VERIFY(!failure.isEmpty());
+    QVERIFY(failure.contains(QString::fromStdString((outside / "clash").string())));
+    QVERIFY(fs::is_directory(ftp.local() / "clash" / "kept"));
 
     // Onto the remote pane: an upload.
     QVERIFY(drop(remote, urls({outside / "tree"}).get()));

@@ -28,21 +28,65 @@ bool InFolder(const FtpPane& pane) {
 
 enum class Overwrite { kAsk, kAll, kCancel };
 
+// Puts a copy of the file (or of the link itself) at target: written under a temporary name
+// beside it first and renamed over it, so an existing target is replaced only by a whole copy.
+bool CopyOne(const fs::path& source, const fs::path& target, bool link) {
+  std::error_code error;
+  const fs::path temporary =
+      target.parent_path() / (".quorvane-drop-" + target.filename().string());
+  fs::remove(temporary, error);
+  if (link) {
+    fs::copy_symlink(source, temporary, error);
+  } else {
+    fs::copy_file(source, temporary, error);
+  }
+  if (!error) fs::rename(temporary, target, error);
+  if (!error) return true;
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  return false;
+}
+
 // Copies a dropped file or folder into the target folder; links are copied as links, never
-// followed. False when the user cancelled.
+// followed. What cannot be copied is added to failed. False when the user cancelled.
 bool CopyDropped(const fs::path& source, const fs::path& target, Overwrite& overwrite,
-                 const std::function<QMessageBox::StandardButton(const QString&)>& ask) {
+                 const std::function<QMessageBox::StandardButton(const QString&)>& ask,
+                 QStringList& failed) {
+  const auto fail = [&] { failed.append(QString::fromStdString(source.string())); };
   std::error_code error;
   const fs::file_status status = fs::symlink_status(source, error);
-  if (error) return true;
+  if (error) {
+    fail();
+    return true;
+  }
+  const fs::file_status existing = fs::symlink_status(target, error);
   if (fs::is_directory(status)) {
+    if (fs::exists(existing) && !fs::is_directory(existing)) {
+      fail();
+      return true;
+    }
     fs::create_directories(target, error);
-    for (fs::directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
-      if (!CopyDropped(it->path(), target / it->path().filename(), overwrite, ask)) return false;
+    if (error) {
+      fail();
+      return true;
+    }
+    fs::directory_iterator it(source, error);
+    if (error) fail();
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+      if (!CopyDropped(it->path(), target / it->path().filename(), overwrite, ask, failed))
+        return false;
     }
     return true;
   }
-  if (fs::exists(fs::symlink_status(target, error))) {
+  if (!fs::is_symlink(status) && !fs::is_regular_file(status)) {
+    fail();  // devices, pipes and sockets are not copied
+    return true;
+  }
+  if (fs::exists(existing)) {
+    if (fs::is_directory(existing)) {
+      fail();
+      return true;
+    }
     if (overwrite == Overwrite::kAsk) {
       switch (ask(QString::fromStdString(target.string()))) {
         case QMessageBox::YesToAll:
@@ -56,13 +100,8 @@ bool CopyDropped(const fs::path& source, const fs::path& target, Overwrite& over
           return false;
       }
     }
-    fs::remove(target, error);
   }
-  if (fs::is_symlink(status)) {
-    fs::copy_symlink(source, target, error);
-  } else {
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-  }
+  if (!CopyOne(source, target, fs::is_symlink(status))) fail();
   return true;
 }
 
@@ -170,6 +209,7 @@ void TfmFTP::Drop(FtpPane& pane, const QMimeData* mime) {
 void TfmFTP::DropOnLocal(const QStringList& paths) {
   const fs::path folder = local_.path;
   Overwrite overwrite = Overwrite::kAsk;
+  QStringList failed;
   const auto ask = [this](const QString& target) {
     QMessageBox box(
         QMessageBox::Question, windowTitle(),
@@ -191,9 +231,14 @@ void TfmFTP::DropOnLocal(const QStringList& paths) {
     if (sourceCanonical == targetCanonical) continue;
     const std::string prefix = sourceCanonical.string() + "/";
     if (targetCanonical.string().rfind(prefix, 0) == 0) continue;
-    if (!CopyDropped(source, target, overwrite, ask)) break;
+    if (!CopyDropped(source, target, overwrite, ask, failed)) break;
   }
   UpdateLocal();
+  if (!failed.isEmpty()) {
+    ShowWarning(
+        Text("ftp_main_drop_copy_failed") + QLatin1Char('\n') + failed.join(QLatin1Char('\n')),
+        Text("error"), "dlgFtpError");
+  }
 }
 
 void TfmFTP::DropOnRemote(const QStringList& paths) {
