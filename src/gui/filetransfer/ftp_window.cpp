@@ -16,6 +16,8 @@
 
 #include "core/addressbook/option_table.h"
 #include "core/addressbook/options_store.h"
+#include "core/dnd/dnd_temp_folder.h"
+#include "core/platform/folders.h"
 #include "gui/app/feature_windows.h"
 #include "gui/app/mode_registry.h"
 #include "gui/filetransfer/ftp_hotlist.h"
@@ -77,6 +79,8 @@ TfmFTP::TfmFTP(ConnectionPtr connection, const FeatureContext& context)
   local_.remote = false;
   remote_.remote = true;
   hotList_ = std::make_unique<FtpHotList>(context_, this);
+  FTempPathList = std::make_unique<DnDTempFolders>(
+      context_.options != nullptr ? context_.options->DataFolder() : platform::DataFolder());
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -148,10 +152,7 @@ TfmFTP::~TfmFTP() {
   }
   retired_.clear();
   // Folders made for drags out of the remote pane go with the window.
-  for (const std::string& folder : FTempPathList) {
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-  }
+  FTempPathList.reset();
 }
 
 void TfmFTP::CreatePane(FtpPane& pane, const char* prefix) {

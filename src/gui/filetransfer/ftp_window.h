@@ -31,7 +31,12 @@
 #include "gui/app/feature_context.h"
 #include "gui/filetransfer/copy_window.h"
 #include "gui/filetransfer/file_list_model.h"
+#include "gui/filetransfer/remote_drop_source.h"
 #include "gui/lang/language_window.h"
+
+namespace qrv {
+class DnDTempFolders;
+}
 
 namespace qrv::gui {
 
@@ -48,14 +53,17 @@ class FileListView final : public QTreeView {
   // An item's name is being edited.
   bool Editing() const { return state() == EditingState; }
 
-  std::function<void()> onStartDrag;
+  // Starts a drag of its own instead of the view's; false: the view's drag runs.
+  std::function<bool()> onStartDrag;
   std::function<bool(const QMimeData*)> onDragEnter;
+  std::function<void()> onDragLeave;
   std::function<void(const QMimeData*)> onDrop;
 
  protected:
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 };
 
@@ -129,6 +137,11 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   const FtpPane& RemotePane() const noexcept { return remote_; }
   QSplitter* Splitter() const noexcept { return splitter_; }
   QMenu* ListMenu() const noexcept { return pmList; }
+  // The temporary folders of drags out of the remote pane, removed when the window goes.
+  const DnDTempFolders& TempFolders() const noexcept { return *FTempPathList; }
+  // How drags out of the remote pane reach the system (a platform without a system drag, as
+  // the offscreen one, puts its own here); empty: QDrag.
+  void SetSystemDragRunner(SystemDragRunner runner) { systemDrag_ = std::move(runner); }
   FtpHotList& HotList() const noexcept { return *hotList_; }
 
  protected:
@@ -196,6 +209,8 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   void Drop(FtpPane& pane, const QMimeData* mime);
   void DropOnLocal(const QStringList& paths);
   void DropOnRemote(const QStringList& paths);
+  // A drag of the remote selection to the system; the files are fetched when a target asks.
+  void StartRemoteDragOut();
 
   ConnectionPtr FConnection;
   const FeatureContext& context_;
@@ -206,7 +221,10 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
   int FSpliterPercent = 50;
   bool closing_ = false;
   bool FStartInputLocalDND = false;
-  std::vector<std::string> FTempPathList;
+  bool FStartInputRemoteDND = false;
+  bool FDnDMouseOverLocal = false;
+  std::unique_ptr<DnDTempFolders> FTempPathList;
+  SystemDragRunner systemDrag_;
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
   // Listing threads that have ended, freed once their handler has returned.
   std::vector<std::unique_ptr<TFTPCommandThread>> retired_;

@@ -5,9 +5,12 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <filesystem>
 
+#include "core/base/error.h"
+#include "core/dnd/dnd_temp_folder.h"
 #include "core/filetransfer/ftp_codec.h"
 #include "core/filetransfer/local_files.h"
 #include "core/filetransfer/remote_path.h"
@@ -108,9 +111,13 @@ bool CopyDropped(const fs::path& source, const fs::path& target, Overwrite& over
 }  // namespace
 
 void FileListView::startDrag(Qt::DropActions supportedActions) {
-  if (onStartDrag) onStartDrag();
+  if (onStartDrag && onStartDrag()) return;
   QTreeView::startDrag(supportedActions & Qt::CopyAction);
-  if (onStartDrag) onStartDrag();
+}
+
+void FileListView::dragLeaveEvent(QDragLeaveEvent* event) {
+  if (onDragLeave) onDragLeave();
+  QTreeView::dragLeaveEvent(event);
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
@@ -146,9 +153,56 @@ void TfmFTP::SetUpDragAndDrop(FtpPane& pane) {
   pane.model->onMimeData = [this, p](const std::vector<int>& rows) { return DragData(*p, rows); };
   pane.list->onDragEnter = [this, p](const QMimeData* mime) { return AcceptsDrop(*p, mime); };
   pane.list->onDrop = [this, p](const QMimeData* mime) { Drop(*p, mime); };
-  if (!pane.remote) {
-    pane.list->onStartDrag = [this] { FStartInputLocalDND = !FStartInputLocalDND; };
+  if (pane.remote) {
+    pane.list->onStartDrag = [this] {
+      StartRemoteDragOut();
+      return true;
+    };
+  } else {
+    // While the local selection is dragged out, it is not taken back by its own pane.
+    pane.list->onStartDrag = [this] {
+      FStartInputLocalDND = true;
+      QTreeView* list = local_.list;
+      QMimeData* mime = local_.model->mimeData(list->selectionModel()->selectedIndexes());
+      if (mime != nullptr) {
+        QPointer<QDrag> drag = new QDrag(list);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+        if (drag) drag->deleteLater();
+      }
+      FStartInputLocalDND = false;
+      return true;
+    };
+    pane.list->onDragLeave = [this] { FDnDMouseOverLocal = false; };
   }
+}
+
+void TfmFTP::StartRemoteDragOut() {
+  // One drag at a time, of files and folders of a remote folder.
+  if (FStartInputRemoteDND || !InFolder(remote_) || remote_.locked) return;
+  RemoteDragRequest request;
+  for (const int row : SelectedRows(remote_)) {
+    const TQRVFile& entry = remote_.model->EntryAt(row);
+    if (!entry.IsFile() && !entry.IsFolder()) continue;
+    request.textForms.push_back(SerializeFile(entry));
+    request.remotePaths.push_back(entry.FFileName);
+  }
+  if (request.textForms.empty()) return;
+  try {
+    request.tempPath = FTempPathList->Make();
+  } catch (const Error& failure) {
+    ShowWarning(QString::fromStdString(failure.what()), Text("error"), "dlgFtpError");
+    return;
+  }
+  request.connection = FConnection;
+  // Dropped on this window's local pane, the files go straight into its folder.
+  request.queryPath = [this]() { return FDnDMouseOverLocal ? local_.path : std::string(); };
+  request.onCompleteOperation = [this](bool) { UpdateLocal(); };
+  request.owner = this;
+  FStartInputRemoteDND = true;
+  QPointer<TfmFTP> alive(this);
+  StartRemoteDrag(context_, remote_.list, std::move(request), systemDrag_);
+  if (alive) FStartInputRemoteDND = false;
 }
 
 QMimeData* TfmFTP::DragData(FtpPane& pane, const std::vector<int>& rows) {
@@ -171,6 +225,8 @@ QMimeData* TfmFTP::DragData(FtpPane& pane, const std::vector<int>& rows) {
 
 bool TfmFTP::AcceptsDrop(FtpPane& pane, const QMimeData* mime) const {
   if (mime == nullptr || !InFolder(pane)) return false;
+  // Remote files on offer (asking for their URLs would fetch them): the local pane only.
+  if (qobject_cast<const RemoteDropMimeData*>(mime) != nullptr) return !pane.remote;
   if (mime->hasFormat(kPaneFormat)) {
     const QStringList mark = QString::fromUtf8(mime->data(kPaneFormat)).split(QLatin1Char('\n'));
     // From the other pane of this window, with both sides in folders.
@@ -186,6 +242,15 @@ bool TfmFTP::AcceptsDrop(FtpPane& pane, const QMimeData* mime) const {
 }
 
 void TfmFTP::Drop(FtpPane& pane, const QMimeData* mime) {
+  if (FStartInputRemoteDND && !pane.remote &&
+      qobject_cast<const RemoteDropMimeData*>(mime) != nullptr) {
+    // Our own remote selection: asked for here, it is downloaded straight into the local
+    // folder (the pane refreshes when that ends) and offers nothing to copy.
+    FDnDMouseOverLocal = true;
+    const QList<QUrl> offered = mime->urls();
+    FDnDMouseOverLocal = false;
+    if (offered.isEmpty()) return;
+  }
   if (mime->hasFormat(kPaneFormat)) {
     // A drag between the panes copies toward the pane it was dropped on.
     FtpPane& source = pane.remote ? local_ : remote_;
