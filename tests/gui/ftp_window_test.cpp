@@ -23,6 +23,7 @@
 #include "console_fixture.h"
 #include "core/addressbook/option_table.h"
 #include "core/addressbook/options_store.h"
+#include "core/dnd/dnd_temp_folder.h"
 #include "ftp_console.h"
 #include "gui/app/command_line_runner.h"
 #include "gui/app/feature_windows.h"
@@ -79,6 +80,36 @@ void DoubleClickRow(const FtpPane& pane, const QString& caption) {
 QString SelectedCaption(const FtpPane& pane) {
   const QModelIndexList rows = pane.list->selectionModel()->selectedRows();
   return rows.size() == 1 ? pane.model->CaptionAt(rows.front().row()) : QString();
+}
+
+// Presses the button on the row and moves the pointer away with it held: the view's drag
+// starts.
+void DragRow(const FtpPane& pane, const QString& caption) {
+  const int row = pane.model->RowOfCaption(caption);
+  QVERIFY2(row >= 0, qPrintable(caption));
+  QWidget* viewport = pane.list->viewport();
+  const QPoint start = RowRect(pane, row).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+  QPoint at = start;
+  for (int step = 1; step <= 3; ++step) {
+    at = start + QPoint(step * QApplication::startDragDistance(), 2);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  }
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+// Sends what a drop of the data on the pane's list brings: enter, then drop.
+bool DropOn(const FtpPane& pane, QMimeData* mime) {
+  QWidget* target = pane.list->viewport();
+  const QPoint at(10, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent dropped(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &dropped);
+  return dropped.isAccepted();
 }
 
 // The editor of an item's name (F2).
@@ -523,16 +554,6 @@ class FtpWindowTest : public QObject {
     const FtpPane& local = window->LocalPane();
     const FtpPane& remote = window->RemotePane();
 
-    const auto drop = [](const FtpPane& pane, QMimeData* mime) {
-      QWidget* target = pane.list->viewport();
-      const QPoint at(10, 10);
-      QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &enter);
-      if (!enter.isAccepted()) return false;
-      QDropEvent dropped(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &dropped);
-      return dropped.isAccepted();
-    };
     const auto urls = [](const std::vector<fs::path>& paths) {
       auto* mime = new QMimeData;
       QList<QUrl> list;
@@ -543,32 +564,32 @@ class FtpWindowTest : public QObject {
     };
 
     // In the drive lists nothing is accepted.
-    QVERIFY(!drop(local, urls({outside / "dropped.txt"}).get()));
+    QVERIFY(!DropOn(local, urls({outside / "dropped.txt"}).get()));
     EnterPath(local, QString::fromStdString(ftp.LocalFolder()));
     EnterPath(remote, QStringLiteral("C:\\"));
     QVERIFY(WaitListed(remote, "C:\\"));
 
     // Onto the local pane: No keeps the file there, the folder comes with its contents.
     AnswerBox("dlgFtpReplace", QMessageBox::No);
-    QVERIFY(drop(local, urls({outside / "dropped.txt", outside / "tree"}).get()));
+    QVERIFY(DropOn(local, urls({outside / "dropped.txt", outside / "tree"}).get()));
     QCOMPARE(qrv::testing::ReadFileBytes(ftp.local() / "dropped.txt"), "old");
     QCOMPARE(qrv::testing::ReadFileBytes(ftp.local() / "tree" / "leaf.txt"), "leaf");
     QVERIFY(local.model->RowOfCaption(QStringLiteral("tree")) >= 0);
     AnswerBox("dlgFtpReplace", QMessageBox::Yes);
-    QVERIFY(drop(local, urls({outside / "dropped.txt"}).get()));
+    QVERIFY(DropOn(local, urls({outside / "dropped.txt"}).get()));
     QCOMPARE(qrv::testing::ReadFileBytes(ftp.local() / "dropped.txt"), "new");
     // A file whose name is taken by a folder here is not copied, and the user is told.
     WriteFile(outside / "clash", "file");
     fs::create_directories(ftp.local() / "clash" / "kept");
     QString failure;
     AnswerBox("dlgFtpError", QMessageBox::Ok, &failure);
-    QVERIFY(drop(local, urls({outside / "clash"}).get()));
+    QVERIFY(DropOn(local, urls({outside / "clash"}).get()));
     QTRY_VERIFY(!failure.isEmpty());
     QVERIFY(failure.contains(QString::fromStdString((outside / "clash").string())));
     QVERIFY(fs::is_directory(ftp.local() / "clash" / "kept"));
 
     // Onto the remote pane: an upload.
-    QVERIFY(drop(remote, urls({outside / "tree"}).get()));
+    QVERIFY(DropOn(remote, urls({outside / "tree"}).get()));
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(ftp.served() / "tree" / "leaf.txt"), kPatienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(remote.model->RowOfCaption(QStringLiteral("tree")) >= 0, kPatienceMs);
 
@@ -581,9 +602,9 @@ class FtpWindowTest : public QObject {
     QCOMPARE(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(
                                   QString::fromStdString((ftp.local() / "mine.txt").string()))});
     // Not back onto its own pane.
-    QVERIFY(!drop(local, dragged.get()));
+    QVERIFY(!DropOn(local, dragged.get()));
     QTRY_VERIFY(!remote.locked);
-    QVERIFY(drop(remote, dragged.get()));
+    QVERIFY(DropOn(remote, dragged.get()));
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(ftp.served() / "mine.txt"), kPatienceMs);
     QCOMPARE(qrv::testing::ReadFileBytes(ftp.served() / "mine.txt"), "mine");
   }
@@ -628,6 +649,63 @@ class FtpWindowTest : public QObject {
     menu->close();
     QVERIFY(WaitListed(remote, "C:\\Docs\\"));
     QCOMPARE(window->LocalPath(), std::string());
+  }
+
+  // A drag out of the remote pane: another program that takes the drop gets the files from a
+  // temporary folder; dropped on this window's local pane they are downloaded straight into
+  // its folder. The temporary folders go with the window.
+  void DragsOutOfTheRemotePane() {
+    FtpConsole ftp;
+    QVERIFY(ftp.ready);
+    WriteFile(ftp.served() / "far.txt", "far away");
+    WriteFile(ftp.served() / "near.txt", "close by");
+    QVERIFY(ftp.LogOn());
+    QPointer<TfmFTP> window = ftp.Open();
+    QVERIFY(window != nullptr);
+    const FtpPane& local = window->LocalPane();
+    const FtpPane& remote = window->RemotePane();
+    EnterPath(local, QString::fromStdString(ftp.LocalFolder()));
+    EnterPath(remote, QStringLiteral("C:\\"));
+    QVERIFY(WaitListed(remote, "C:\\"));
+
+    // Another program asks for the files.
+    QList<QUrl> offered;
+    window->SetSystemDragRunner([&](QWidget*, QMimeData* mime) {
+      offered = mime->urls();
+      return offered.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction;
+    });
+    ClickRow(remote, QStringLiteral("far.txt"));
+    DragRow(remote, QStringLiteral("far.txt"));
+    QCOMPARE(offered.size(), 1);
+    const std::string fetched = offered.front().toLocalFile().toStdString();
+    QCOMPARE(qrv::testing::ReadFileBytes(fetched), "far away");
+    QCOMPARE(window->TempFolders().Folders().size(), std::size_t{1});
+    QVERIFY(fetched.rfind(window->TempFolders().Folders().front(), 0) == 0);
+    QVERIFY(!fs::exists(ftp.local() / "far.txt"));
+
+    // Onto the local pane of this window: into its folder, which then shows the file; the
+    // remote pane does not take it back.
+    bool remoteTook = true;
+    window->SetSystemDragRunner([&](QWidget*, QMimeData* mime) {
+      remoteTook = DropOn(remote, mime);
+      return DropOn(local, mime) ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    QTRY_VERIFY(!remote.locked);
+    ClickRow(remote, QStringLiteral("near.txt"));
+    DragRow(remote, QStringLiteral("near.txt"));
+    QVERIFY(!remoteTook);
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(ftp.local() / "near.txt"), kPatienceMs);
+    QCOMPARE(qrv::testing::ReadFileBytes(ftp.local() / "near.txt"), "close by");
+    QTRY_VERIFY_WITH_TIMEOUT(local.model->RowOfCaption(QStringLiteral("near.txt")) >= 0,
+                             kPatienceMs);
+    QCOMPARE(window->TempFolders().Folders().size(), std::size_t{2});
+    QVERIFY(qrv::ListFolderEntries(window->TempFolders().Folders().back()).empty());
+
+    const std::vector<std::string> folders = window->TempFolders().Folders();
+    window->close();
+    QTRY_VERIFY(window.isNull());
+    for (const std::string& folder : folders)
+      QVERIFY(!fs::exists(folder));
   }
 
   // Sizes as the lists show them.
