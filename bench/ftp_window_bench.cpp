@@ -22,10 +22,13 @@ using qrv::test::FtpConsole;
 constexpr int kBigFolder = 100000;
 constexpr int kRefreshFolder = 1000;
 
-// One console and server for every benchmark; the folders are made once.
+// One console and server for every benchmark; the folders are made once. main ends it, so
+// the server peer and the folders do not outlive the run.
+std::unique_ptr<FtpConsole> console;
+
 FtpConsole& Console() {
-  static FtpConsole* console = [] {
-    auto* made = new FtpConsole;
+  if (!console) {
+    auto made = std::make_unique<FtpConsole>();
     fs::create_directories(made->served() / "big");
     for (int i = 0; i < kBigFolder; ++i)
       std::ofstream(made->served() / "big" / ("file_" + std::to_string(i) + ".txt")) << i;
@@ -33,8 +36,8 @@ FtpConsole& Console() {
     for (int i = 0; i < kRefreshFolder; ++i)
       std::ofstream(made->local() / "thousand" / ("entry_" + std::to_string(i) + ".dat")) << i;
     (void)made->LogOn();
-    return made;
-  }();
+    console = std::move(made);
+  }
   return *console;
 }
 
@@ -138,5 +141,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  console.reset();
   return 0;
 }
