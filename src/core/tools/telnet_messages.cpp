@@ -57,7 +57,8 @@ TelnetBlockStatus ReceiveTelnetOutput(IByteStream& stream, const SessionKeyHandl
   text.clear();
   const std::int32_t length = ReceiveInteger(stream);
   if (length == 0) return TelnetBlockStatus::kOk;
-  if (length < 0 || static_cast<std::size_t>(length) > maxLength) return TelnetBlockStatus::kTooLong;
+  if (length < 0 || static_cast<std::size_t>(length) > maxLength)
+    return TelnetBlockStatus::kTooLong;
   block.Clear();
   block.ResizeForOverwrite(static_cast<std::size_t>(length));
   stream.ReadExact({block.Data(), block.Size()});

@@ -57,9 +57,9 @@ void SendModeAnswer(IByteStream& stream, std::int32_t answer);
                                     std::u16string_view text);
 
 enum class TelnetBlockStatus {
-  kOk,              // text holds what arrived (empty for N = 0)
-  kTooLong,         // N beyond the limit (or negative): nothing was read or allocated
-  kDecryptFailed,   // the bytes did not decrypt
+  kOk,             // text holds what arrived (empty for N = 0)
+  kTooLong,        // N beyond the limit (or negative): nothing was read or allocated
+  kDecryptFailed,  // the bytes did not decrypt
 };
 
 // Reads one output block into code units: N / 2 of them after decryption (an odd last byte

@@ -95,9 +95,8 @@ void TelnetShared::RequestStop() {
 
 void TelnetShared::WaitQuietly(std::chrono::milliseconds wait, std::int32_t sentMode) {
   std::unique_lock lock(FLocker);
-  wake_.wait_for(lock, wait, [&] {
-    return StopRequested() || !FInputBuffer.empty() || Mode() != sentMode;
-  });
+  wake_.wait_for(lock, wait,
+                 [&] { return StopRequested() || !FInputBuffer.empty() || Mode() != sentMode; });
 }
 
 void TelnetShared::WaitForReader() {
@@ -120,7 +119,8 @@ TelnetEnd TelnetSession::Run() {
     }
   } catch (const Error& error) {
     detail_ = error.what();
-    if (shared_.StopRequested() || error.Kind() == ErrorKind::kCancelled) return TelnetEnd::kStopped;
+    if (shared_.StopRequested() || error.Kind() == ErrorKind::kCancelled)
+      return TelnetEnd::kStopped;
     if (error.Kind() == ErrorKind::kProtocolError) return TelnetEnd::kProtocolError;
     return TelnetEnd::kServerClosed;
   } catch (const std::exception& error) {
@@ -177,8 +177,8 @@ TelnetEnd TelnetSession::Round() {
   }
   if (!line.empty()) carried = true;
 
-  if (!carried && std::chrono::steady_clock::now() - started < kQuietRound) {
-    shared_.WaitQuietly(kQuietRound, lastSentMode_);
+  if (!carried && std::chrono::steady_clock::now() - started < quietWait_) {
+    shared_.WaitQuietly(quietWait_, lastSentMode_);
   }
   return TelnetEnd::kRunning;
 }

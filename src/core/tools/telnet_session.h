@@ -24,14 +24,14 @@ namespace qrv {
 // Why a console session ended (kRunning while it runs).
 enum class TelnetEnd {
   kRunning,
-  kStopped,         // the owner asked it to stop
-  kNotOpened,       // the session could not be opened
-  kServerClosed,    // the server closed the connection (or it broke)
-  kDecryptFailed,   // output that did not decrypt
-  kEncryptFailed,   // a command line that could not be encrypted (a revoked key)
-  kOutputTooLong,   // an output block beyond kMaxTelnetOutputBlock
-  kSystemRefused,   // the server refused the system account too
-  kProtocolError,   // anything else the protocol does not allow
+  kStopped,        // the owner asked it to stop
+  kNotOpened,      // the session could not be opened
+  kServerClosed,   // the server closed the connection (or it broke)
+  kDecryptFailed,  // output that did not decrypt
+  kEncryptFailed,  // a command line that could not be encrypted (a revoked key)
+  kOutputTooLong,  // an output block beyond kMaxTelnetOutputBlock
+  kSystemRefused,  // the server refused the system account too
+  kProtocolError,  // anything else the protocol does not allow
 };
 
 // A short English text for logs, the CLI and tests ("server closed").
@@ -92,6 +92,10 @@ class TelnetSession {
   TelnetSession(IByteStream& stream, SessionKeyHandle key, TelnetShared& shared)
       : stream_(stream), key_(std::move(key)), shared_(shared) {}
 
+  // The wait after a quiet round (kQuietRound; scripted streams in tests and the fuzzer need
+  // none).
+  void SetQuietWait(std::chrono::milliseconds wait) noexcept { quietWait_ = wait; }
+
   TelnetEnd Run();
   // One round; kRunning while the session goes on. Throws Error from the stream.
   TelnetEnd Round();
@@ -107,6 +111,7 @@ class TelnetSession {
   IByteStream& stream_;
   SessionKeyHandle key_;
   TelnetShared& shared_;
+  std::chrono::milliseconds quietWait_ = kQuietRound;
   std::int32_t lastSentMode_ = -1;
   bool userRefused_ = false;
   ByteBuffer block_;

@@ -33,12 +33,12 @@ class TerminalTextFilter {
  private:
   enum class State {
     kText,
-    kCarriageReturn,   // a CR, waiting for LF
-    kEscape,           // after ESC
+    kCarriageReturn,      // a CR, waiting for LF
+    kEscape,              // after ESC
     kEscapeIntermediate,  // ESC, then intermediate characters (0x20 to 0x2F)
-    kControlSequence,  // CSI: parameters and intermediates up to a final character
-    kString,           // OSC, DCS, APC, PM or SOS: up to BEL or ST
-    kStringEscape,     // ESC inside a string: "\" ends it
+    kControlSequence,     // CSI: parameters and intermediates up to a final character
+    kString,              // OSC, DCS, APC, PM or SOS: up to BEL or ST
+    kStringEscape,        // ESC inside a string: "\" ends it
   };
 
   void Take(char32_t c, std::string& out);
