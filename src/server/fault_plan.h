@@ -40,13 +40,23 @@ enum class HostilePaths {
   kSibling,          // beside the first chosen entry, inside the source folder
 };
 
+// Faults of the console session.
+enum class ShellFault {
+  kNone,
+  kRefuseUser,  // every change to the current-user account is refused
+  kRefuseAll,   // every account is refused, the system account too
+  kGarbage,     // the first output block does not decrypt
+  kOversize,    // the first output block announces more than a console accepts
+};
+
 class FaultPlan {
  public:
   // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", the file-transfer
   // faults "transfer:cut:BYTES", "transfer:stall:MS", "transfer:list-flood:COUNT",
   // "transfer:lose-writes:NAME", "transfer:create-after-list:NAME", "transfer:hide:NAME" and
-  // "hostile-paths:KIND", and the screen faults "screen:cut:FRAMES" and "screen:deaf". False
-  // when malformed.
+  // "hostile-paths:KIND", the screen faults "screen:cut:FRAMES" and "screen:deaf", and the
+  // console faults "shell:refuse-user", "shell:refuse-all", "shell:garbage" and
+  // "shell:oversize". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
@@ -71,6 +81,7 @@ class FaultPlan {
   // Screen sessions stop reading after the negotiation (pictures still go out), so that the
   // console's writes fill the connection and block.
   bool DeafScreen() const { return deafScreen_; }
+  ShellFault Shell() const { return shell_; }
 
  private:
   bool AddFileTransferFault(const std::vector<std::string>& parts);
@@ -86,6 +97,7 @@ class FaultPlan {
   std::string hide_;
   std::optional<std::uint64_t> cutScreenAfter_;
   bool deafScreen_ = false;
+  ShellFault shell_ = ShellFault::kNone;
 };
 
 }  // namespace qrv::server
