@@ -50,6 +50,7 @@ class TTelnetThread {
   // The output received so far, taken and emptied (UTF-8).
   std::string TakeOutput();
   bool OfferInput(std::string line) { return shared_.OfferInput(std::move(line)); }
+  bool InputPending() const { return shared_.InputPending(); }
 
   // Ends the session at once: a blocked read or write wakes (the connection is shut down),
   // then the worker ends. Any thread; the server is never waited for.
