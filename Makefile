@@ -19,7 +19,7 @@ CMAKE_FLAGS ?=
 # sessions on the server peer, and the screen sessions with their reading, sending and timer
 # threads. Building only them keeps the tree cheap.
 TSAN_TESTS := session_tests server_peer_tests filetransfer_tests file_transfer_tests \
-	screen_tests screen_session_tests
+	screen_tests screen_session_tests telnet_tests telnet_session_tests
 empty :=
 space := $(empty) $(empty)
 
