@@ -29,6 +29,7 @@
 #include "gui/shell/error_report.h"
 #include "gui/shell/main_window_shell.h"
 #include "gui/shell/tray_controller.h"
+#include "gui/tools/telnet_modes.h"
 
 namespace qrv::gui {
 namespace {
@@ -136,6 +137,7 @@ std::optional<int> ConsoleStartup::Start() {
   window_ = std::make_unique<TfmMain>(*guiLanguage_, *core_);
   if (!window_->Start()) return 1;
   renderModes_ = std::make_unique<RenderModes>(*window_);
+  telnetModes_ = std::make_unique<TelnetModes>(*window_);
 
   // 6. The network map manager and its settings windows are created here, once the map
   //    exists (it reads the address book loaded above).
