@@ -55,8 +55,8 @@ class FaultPlan {
   // faults "transfer:cut:BYTES", "transfer:stall:MS", "transfer:list-flood:COUNT",
   // "transfer:lose-writes:NAME", "transfer:create-after-list:NAME", "transfer:hide:NAME" and
   // "hostile-paths:KIND", the screen faults "screen:cut:FRAMES" and "screen:deaf", and the
-  // console faults "shell:refuse-user", "shell:refuse-all", "shell:garbage" and
-  // "shell:oversize". False when malformed.
+  // console faults "shell:refuse-user", "shell:refuse-all", "shell:garbage",
+  // "shell:oversize" and "shell:slow:MS". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
@@ -82,6 +82,8 @@ class FaultPlan {
   // console's writes fill the connection and block.
   bool DeafScreen() const { return deafScreen_; }
   ShellFault Shell() const { return shell_; }
+  // A pause before the output of every console round, so that a console's line waits.
+  std::chrono::milliseconds ShellRoundDelay() const { return shellRoundDelay_; }
 
  private:
   bool AddFileTransferFault(const std::vector<std::string>& parts);
@@ -98,6 +100,7 @@ class FaultPlan {
   std::optional<std::uint64_t> cutScreenAfter_;
   bool deafScreen_ = false;
   ShellFault shell_ = ShellFault::kNone;
+  std::chrono::milliseconds shellRoundDelay_{0};
 };
 
 }  // namespace qrv::server

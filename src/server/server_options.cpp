@@ -72,6 +72,7 @@ constexpr const char* kUsage =
     "                          console sessions: refuse the current-user account, refuse\n"
     "                          every account, send output that does not decrypt, or announce\n"
     "                          an output block longer than a console accepts\n"
+    "  --fault shell:slow:MS   pause MS milliseconds before the output of every console round\n"
     "  --shell synthetic|PROGRAM\n"
     "                          the interpreter of console sessions: fixed answers (default)\n"
     "                          or PROGRAM (a path, e.g. /bin/sh) under a pseudo-terminal;\n"

@@ -42,12 +42,10 @@ std::size_t AnnouncedLength(unsigned char lead) {
   return 0;
 }
 
-// The string sequences: OSC, DCS, APC, PM, SOS, as the character after ESC and as C1.
+// The string sequences: OSC, DCS, APC, PM, SOS, by the character after ESC. Their one-character
+// C1 forms open nothing here, as in UTF-8 terminals: they show as C1 controls.
 bool OpensStringAfterEscape(char32_t c) {
   return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
-}
-bool OpensStringC1(char32_t c) {
-  return c == 0x9D || c == 0x90 || c == 0x9F || c == 0x9E || c == 0x98;
 }
 
 }  // namespace
@@ -195,12 +193,6 @@ void TerminalTextFilter::Take(char32_t c, std::string& out) {
   }
   if (c == kEsc) {
     state_ = State::kEscape;
-  } else if (c == 0x9B) {
-    state_ = State::kControlSequence;
-    sequenceLength_ = 0;
-  } else if (OpensStringC1(c)) {
-    state_ = State::kString;
-    sequenceLength_ = 0;
   } else {
     Text(c, out);
   }

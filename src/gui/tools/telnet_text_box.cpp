@@ -10,6 +10,8 @@ namespace qrv::gui {
 
 TelnetTextBox::TelnetTextBox(QWidget* parent) : QPlainTextEdit(parent), boundary_(document()) {
   setObjectName(QStringLiteral("meConsole"));
+  // Text typed at the boundary belongs to the input area: the boundary stays before it.
+  boundary_.setKeepPositionOnInsert(true);
   setMaximumBlockCount(kScrollbackLines);
   // Output inserted by the session must never be undone by Ctrl+Z.
   setUndoRedoEnabled(false);
@@ -40,7 +42,13 @@ void TelnetTextBox::UpdateReadOnly() {
 void TelnetTextBox::InsertOutput(const QString& text) {
   if (text.isEmpty()) return;
   const bool keepCaret = CaretInInputArea();
+  // Output inserted at the boundary moves it along, so the input area stays after the output.
+  // Typing at the boundary keeps its position but moves its anchor: the selection that makes
+  // must not be replaced by the output.
+  boundary_.clearSelection();
+  boundary_.setKeepPositionOnInsert(false);
   boundary_.insertText(text);
+  boundary_.setKeepPositionOnInsert(true);
   inputEnabled_ = true;
   if (!keepCaret) moveCursor(QTextCursor::End);
   UpdateReadOnly();
@@ -58,10 +66,7 @@ void TelnetTextBox::SetInputText(const QString& text) {
   QTextCursor input(document());
   input.setPosition(Boundary());
   input.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  // The boundary stays where it is while the input area is replaced.
-  boundary_.setKeepPositionOnInsert(true);
   input.insertText(text);
-  boundary_.setKeepPositionOnInsert(false);
   moveCursor(QTextCursor::End);
 }
 

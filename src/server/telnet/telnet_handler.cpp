@@ -1,6 +1,8 @@
 // The console session of the server peer.
 #include "server/telnet/telnet_handler.h"
 
+#include <thread>
+
 #include "core/tools/telnet_messages.h"
 #include "core/wire/wire_units.h"
 #include "server/backend/journal.h"
@@ -62,6 +64,7 @@ std::string TelnetHandler::Serve(SessionContext& context) {
       return "console: announced an output block that is too long";
     }
 
+    if (faults.ShellRoundDelay().count() > 0) std::this_thread::sleep_for(faults.ShellRoundDelay());
     const std::u16string output = shell->Read(kOutputWait, kMaxRoundUnits);
     if (!SendTelnetOutput(context.stream, key, output)) return "console: the key cannot encrypt";
     if (const auto line = ReceiveTelnetInput(context.stream, key)) {

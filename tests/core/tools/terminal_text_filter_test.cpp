@@ -31,19 +31,21 @@ const std::vector<Case>& Cases() {
        "b"},
       {"CSI colour", "\x1B[1;31mred\x1B[0m", "red"},
       {"CSI with private marker", "\x1B[?25lx", "x"},
-      {"8-bit CSI",
+      {"8-bit CSI shows as a control",
        "\xC2\x9B"
        "2Jx",
-       "x"},
+       "\xE2\x90\xA6"
+       "2Jx"},
       {"OSC ended by BEL", "\x1B]0;title\x07x", "x"},
       {"OSC ended by ST", "\x1B]0;title\x1B\\x", "x"},
       {"OSC ended by 8-bit ST", "\x1B]0;t\xC2\x9Cx", "x"},
       {"DCS", "\x1BPq#0\x1B\\x", "x"},
       {"APC", "\x1B_hidden\x1B\\x", "x"},
-      {"8-bit OSC",
+      {"8-bit OSC shows as a control",
        "\xC2\x9D"
        "0;t\x07x",
-       "x"},
+       "\xE2\x90\xA6"
+       "0;tx"},
       {"ESC x",
        "\x1B"
        "7a\x1B"
