@@ -49,6 +49,14 @@ enum class ShellFault {
   kOversize,    // the first output block announces more than a console accepts
 };
 
+// How a drag-and-drop session misbehaves.
+enum class DnDFault {
+  kNone,
+  kHostile,  // message 7 offers entries outside the offered ones, and ".." paths
+  kEmpty,    // message 7 comes without its list of entries
+  kGarbage,  // the answers to 1 and 6 are blocks that decrypt but are no message document
+};
+
 class FaultPlan {
  public:
   // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", the file-transfer
@@ -56,7 +64,8 @@ class FaultPlan {
   // "transfer:lose-writes:NAME", "transfer:create-after-list:NAME", "transfer:hide:NAME" and
   // "hostile-paths:KIND", the screen faults "screen:cut:FRAMES" and "screen:deaf", and the
   // console faults "shell:refuse-user", "shell:refuse-all", "shell:garbage",
-  // "shell:oversize" and "shell:slow:MS". False when malformed.
+  // "shell:oversize" and "shell:slow:MS", and the
+  // drag-and-drop faults "dnd:hostile", "dnd:empty" and "dnd:garbage". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
@@ -84,6 +93,7 @@ class FaultPlan {
   ShellFault Shell() const { return shell_; }
   // A pause before the output of every console round, so that a console's line waits.
   std::chrono::milliseconds ShellRoundDelay() const { return shellRoundDelay_; }
+  DnDFault DragDrop() const { return dnd_; }
 
  private:
   bool AddFileTransferFault(const std::vector<std::string>& parts);
@@ -101,6 +111,7 @@ class FaultPlan {
   bool deafScreen_ = false;
   ShellFault shell_ = ShellFault::kNone;
   std::chrono::milliseconds shellRoundDelay_{0};
+  DnDFault dnd_ = DnDFault::kNone;
 };
 
 }  // namespace qrv::server

@@ -20,6 +20,7 @@
 #include "server/backend/server_backend.h"
 #include "server/filetransfer/ftp_handler.h"
 #include "server/peer_server.h"
+#include "support/pattern_bytes.h"
 #include "support/temp_folder.h"
 
 namespace qrv::test {
@@ -196,16 +197,5 @@ class FileTransferFixture : public ::testing::Test {
   ServedSessions served_;  // outlives the server, whose handlers count here
   std::unique_ptr<server::PeerServer> server_;
 };
-
-// Deterministic bytes that differ from chunk to chunk.
-inline std::string Pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed;
-  for (char& c : bytes) {
-    state = state * 1103515245 + 12345;
-    c = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
 
 }  // namespace qrv::test
