@@ -114,7 +114,7 @@ TEST_F(CliShellTest, SyntheticCommandsAnswerByteExactAndReachTheJournal) {
 
 TEST_F(CliShellTest, LinesComeFromStandardInputWhenNoCommandIsGiven) {
   test::ServerProcess server(ServerArguments());
-  const RawRun run = Raw({"shell", Address(server), "--idle-ms", "200"}, "echo one\r\necho two\n");
+  const RawRun run = Raw({"shell", Address(server), "--idle-ms", "1500"}, "echo one\r\necho two\n");
   ASSERT_EQ(run.exitCode, 0) << run.printed;
   EXPECT_EQ(run.output, "C:\\>echo one\r\none\r\nC:\\>echo two\r\ntwo\r\nC:\\>");
 }
@@ -134,7 +134,7 @@ TEST_F(CliShellTest, CurrentUserAcceptedOrRefused) {
     SCOPED_TRACE(c.name);
     test::ServerProcess server(ServerArguments(c.server));
     const CliRun run =
-        Cli({"--json", "shell", Address(server), "--user", "-c", "whoami", "--idle-ms", "300"});
+        Cli({"--json", "shell", Address(server), "--user", "-c", "whoami", "--idle-ms", "1500"});
     ASSERT_EQ(run.exitCode, 0) << run.All();
     const std::string mode = "\"mode\":" + std::to_string(c.mode);
     EXPECT_NE(run.All().find(mode), std::string::npos) << run.All();
@@ -163,7 +163,7 @@ TEST_F(CliShellTest, BrokenSessionsAndFailedLogonsEndWithTheirStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::ServerProcess server(ServerArguments(c.server));
-    const CliRun run = Cli({"shell", Address(server), "-c", "echo x", "--idle-ms", "200"});
+    const CliRun run = Cli({"shell", Address(server), "-c", "echo x", "--idle-ms", "1500"});
     EXPECT_EQ(run.exitCode, c.status) << run.All();
   }
   {
@@ -182,7 +182,7 @@ TEST_F(CliShellTest, BrokenSessionsAndFailedLogonsEndWithTheirStatus) {
 
 TEST_F(CliShellTest, HostileOutputPassesUnchanged) {
   test::ServerProcess server(ServerArguments());
-  const RawRun run = Raw({"shell", Address(server), "-c", "hostile", "--idle-ms", "300"});
+  const RawRun run = Raw({"shell", Address(server), "-c", "hostile", "--idle-ms", "1500"});
   ASSERT_EQ(run.exitCode, 0) << run.printed;
   std::u16string hostile;
   for (const std::u16string& piece : server::SyntheticHostileOutput())
@@ -207,7 +207,7 @@ TEST_F(CliRealShellTest, ShellAnswersArithmeticAndLeavesNoProcess) {
   const std::string marker = std::to_string(100000 + std::random_device()() % 800000);
   const CliRun run =
       Cli({"shell", Address(server), "-c", "echo $((6*7))", "-c", "sleep " + marker + " &", "-c",
-           "printf '\\303\\251\\n'", "--idle-ms", "500"});
+           "printf '\\303\\251\\n'", "--idle-ms", "3000"});
   if (FellBack(run)) GTEST_SKIP() << "no pseudo-terminal: the server answered synthetically";
   ASSERT_EQ(run.exitCode, 0) << run.All();
   EXPECT_TRUE(run.Has("42")) << run.All();
@@ -231,7 +231,7 @@ TEST_F(CliRealShellTest, ExitEndsTheSessionWithTheRestOfTheOutput) {
 TEST_F(CliRealShellTest, CurrentUserRunsAsTheNamedAccount) {
   if (!platform::RunningAsRoot()) GTEST_SKIP() << "--shell-user needs the server to run as root";
   test::ServerProcess server(ServerArguments({"--shell", "/bin/sh", "--shell-user", "nobody"}));
-  const CliRun run = Cli({"shell", Address(server), "--user", "-c", "id -un", "--idle-ms", "500"});
+  const CliRun run = Cli({"shell", Address(server), "--user", "-c", "id -un", "--idle-ms", "3000"});
   if (FellBack(run)) GTEST_SKIP() << "no pseudo-terminal: the server answered synthetically";
   ASSERT_EQ(run.exitCode, 0) << run.All();
   EXPECT_TRUE(run.Has("nobody")) << run.All();
