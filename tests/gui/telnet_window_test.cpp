@@ -279,6 +279,17 @@ class TelnetWindowTest : public QObject {
                                     QStringLiteral("\nC:\\>")));
     QVERIFY(window->TextBox()->document()->blockCount() <= TelnetTextBox::kScrollbackLines);
     QVERIFY(window->TextBox()->document()->blockCount() > TelnetTextBox::kScrollbackLines - 10);
+
+    // The interpreter ends: the session is over, the box read-only, Enter sends nothing.
+    Type(*window, QStringLiteral("exit"));
+    Enter(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Closed(), kPatienceMs);
+    const QString ended = Text(*window);
+    QVERIFY(ended.endsWith(QStringLiteral("C:\\>exit\n")));
+    QVERIFY(window->TextBox()->isReadOnly());
+    Type(*window, QStringLiteral("dir"));
+    Enter(*window);
+    QCOMPARE(Text(*window), ended);
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kPatienceMs);
   }
