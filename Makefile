@@ -20,7 +20,7 @@ CMAKE_FLAGS ?=
 # threads, and the drag-and-drop channel with its helper. Building only them keeps the tree
 # cheap.
 TSAN_TESTS := session_tests server_peer_tests filetransfer_tests file_transfer_tests \
-	screen_tests screen_session_tests dnd_viewer_tests
+	screen_tests screen_session_tests dnd_viewer_tests telnet_tests telnet_session_tests
 empty :=
 space := $(empty) $(empty)
 

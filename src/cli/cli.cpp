@@ -16,6 +16,7 @@
 #include "cli/logon/logon_commands.h"
 #include "cli/reach/reach_commands.h"
 #include "cli/screen/screen_commands.h"
+#include "cli/tools/tool_commands.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
 
@@ -107,6 +108,7 @@ CommandRegistry& Commands() {
     AddDnDCommands(commands);
     AddControlCommands(commands);
     AddScreenCommands(commands);
+    AddToolCommands(commands);
     return commands;
   }();
   return registry;

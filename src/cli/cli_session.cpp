@@ -10,10 +10,10 @@
 namespace qrv::cli {
 
 CliSession::CliSession(CliContext& context, const CommandArguments& arguments,
-                       const std::string& entry)
+                       const std::string& entry, bool readAccount)
     : context_(context), password_(ReadPassword(arguments, context.In())) {
   entry_ = ResolveEntry(context.AddressBook(), context.Store(), entry, EntryScope::kAnyServer);
-  account_ = ReadAccount(arguments, password_);
+  if (readAccount) account_ = ReadAccount(arguments, password_);
 }
 
 CliSession::~CliSession() {

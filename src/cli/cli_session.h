@@ -29,8 +29,10 @@ class CliSession {
   // Reads the password the options give (--password, --password-file; none: the saved one),
   // resolves ENTRY (an entry or host[:port]) and reads the Windows account of --user and
   // --domain. Throws UsageError or CliError as those readers do. Commands without those
-  // options have no password and no account to offer.
-  CliSession(CliContext& context, const CommandArguments& arguments, const std::string& entry);
+  // options have no password and no account to offer; a command whose --user means something
+  // else passes readAccount false.
+  CliSession(CliContext& context, const CommandArguments& arguments, const std::string& entry,
+             bool readAccount = true);
   // Stops what still runs on the main thread, then the logons.
   ~CliSession();
 

@@ -28,7 +28,8 @@ CommandArguments::CommandArguments(std::span<const std::string> arguments,
         std::find_if(options.begin(), options.end(),
                      [&](const OptionDefinition& option) { return option.name == name; });
     if (definition == options.end()) throw UsageError("unknown option " + name);
-    if (values_.contains(name)) throw UsageError(name + " is given twice");
+    if (values_.contains(name) && !definition->repeatable)
+      throw UsageError(name + " is given twice");
     std::string value;
     if (definition->takesValue) {
       if (equals != std::string::npos) {
@@ -42,8 +43,17 @@ CommandArguments::CommandArguments(std::span<const std::string> arguments,
     } else if (equals != std::string::npos) {
       throw UsageError(name + " takes no value");
     }
+    if (definition->repeatable) repeated_[name].push_back(value);
     values_.emplace(name, std::move(value));
   }
+}
+
+std::vector<std::string> CommandArguments::Values(std::string_view option) const {
+  const auto found = repeated_.find(option);
+  if (found != repeated_.end()) return found->second;
+  const auto single = values_.find(option);
+  if (single == values_.end()) return {};
+  return {single->second};
 }
 
 bool CommandArguments::Has(std::string_view option) const {

@@ -14,6 +14,7 @@ namespace qrv::cli {
 struct OptionDefinition {
   std::string_view name;  // with its dashes: "--port"
   bool takesValue = false;
+  bool repeatable = false;  // may be given more than once; Values() has every value in order
 };
 
 class CommandArguments {
@@ -27,6 +28,8 @@ class CommandArguments {
   bool Has(std::string_view option) const;
   // The option's value; nullopt when it was not given.
   std::optional<std::string> Value(std::string_view option) const;
+  // Every value of a repeatable option, in the order given.
+  std::vector<std::string> Values(std::string_view option) const;
 
   // Throws UsageError unless there are exactly that many arguments; names says what they are
   // ("ENTRY", "FILE").
@@ -36,7 +39,8 @@ class CommandArguments {
 
  private:
   std::vector<std::string> positionals_;
-  std::map<std::string, std::string, std::less<>> values_;  // flags map to ""
+  std::map<std::string, std::string, std::less<>> values_;  // flags map to ""; the first value
+  std::map<std::string, std::vector<std::string>, std::less<>> repeated_;
 };
 
 // A decimal TCP port, 1 to 65535; nullopt for anything else.

@@ -40,6 +40,15 @@ enum class HostilePaths {
   kSibling,          // beside the first chosen entry, inside the source folder
 };
 
+// Faults of the console session.
+enum class ShellFault {
+  kNone,
+  kRefuseUser,  // every change to the current-user account is refused
+  kRefuseAll,   // every account is refused, the system account too
+  kGarbage,     // the first output block does not decrypt
+  kOversize,    // the first output block announces more than a console accepts
+};
+
 // How a drag-and-drop session misbehaves.
 enum class DnDFault {
   kNone,
@@ -54,6 +63,8 @@ class FaultPlan {
   // faults "transfer:cut:BYTES", "transfer:stall:MS", "transfer:list-flood:COUNT",
   // "transfer:lose-writes:NAME", "transfer:create-after-list:NAME", "transfer:hide:NAME" and
   // "hostile-paths:KIND", the screen faults "screen:cut:FRAMES" and "screen:deaf", and the
+  // console faults "shell:refuse-user", "shell:refuse-all", "shell:garbage",
+  // "shell:oversize" and "shell:slow:MS", and the
   // drag-and-drop faults "dnd:hostile", "dnd:empty" and "dnd:garbage". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
@@ -79,6 +90,9 @@ class FaultPlan {
   // Screen sessions stop reading after the negotiation (pictures still go out), so that the
   // console's writes fill the connection and block.
   bool DeafScreen() const { return deafScreen_; }
+  ShellFault Shell() const { return shell_; }
+  // A pause before the output of every console round, so that a console's line waits.
+  std::chrono::milliseconds ShellRoundDelay() const { return shellRoundDelay_; }
   DnDFault DragDrop() const { return dnd_; }
 
  private:
@@ -95,6 +109,8 @@ class FaultPlan {
   std::string hide_;
   std::optional<std::uint64_t> cutScreenAfter_;
   bool deafScreen_ = false;
+  ShellFault shell_ = ShellFault::kNone;
+  std::chrono::milliseconds shellRoundDelay_{0};
   DnDFault dnd_ = DnDFault::kNone;
 };
 

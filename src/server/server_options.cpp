@@ -4,6 +4,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "core/platform/pseudo_terminal.h"
+
 namespace qrv::server {
 namespace {
 
@@ -66,6 +68,17 @@ constexpr const char* kUsage =
     "                          end every screen session after FRAMES frames (0: right\n"
     "                          after the answer to the session code)\n"
     "  --fault screen:deaf     screen sessions read nothing after the negotiation\n"
+    "  --fault shell:refuse-user|refuse-all|garbage|oversize\n"
+    "                          console sessions: refuse the current-user account, refuse\n"
+    "                          every account, send output that does not decrypt, or announce\n"
+    "                          an output block longer than a console accepts\n"
+    "  --fault shell:slow:MS   pause MS milliseconds before the output of every console round\n"
+    "  --shell synthetic|PROGRAM\n"
+    "                          the interpreter of console sessions: fixed answers (default)\n"
+    "                          or PROGRAM (a path, e.g. /bin/sh) under a pseudo-terminal;\n"
+    "                          PROGRAM needs a --password that is not empty\n"
+    "  --shell-user NAME       the account of the console's current-user mode, when the\n"
+    "                          server runs as root (otherwise that mode is refused)\n"
     "  --fault dnd:hostile|dnd:empty|dnd:garbage\n"
     "                          drag-and-drop sessions offer entries outside the offered\n"
     "                          ones, offer none, or answer with blocks that are no message\n"
@@ -209,12 +222,22 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     } else if (arg == "--screen-answer") {
       ok = value == "busy" || value == "unauthorised";
       options.screenAnswer = value == "busy" ? 1 : 2;
+    } else if (arg == "--shell") {
+      options.shellProgram = value;
+      ok = value == "synthetic" || platform::IsExecutable(value);
+    } else if (arg == "--shell-user") {
+      options.shellUser = value;
+      ok = !value.empty();
     } else if (arg == "--fault") {
       ok = options.faults.Add(value);
     } else {
       return Usage(2, "quorvane-server: unknown option '" + arg + "' (see --help)");
     }
     if (!ok) return Usage(2, "quorvane-server: bad value for " + arg + " (see --help)");
+  }
+  if (options.shellProgram != "synthetic" && options.password.empty()) {
+    return Usage(2, "quorvane-server: --shell " + options.shellProgram +
+                        " gives a real shell to whoever logs on; it needs a --password");
   }
   if (!options.allowRemote && !IsLoopbackAddress(options.listenAddress)) {
     return Usage(2, "quorvane-server: " + options.listenAddress +

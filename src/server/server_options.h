@@ -49,6 +49,10 @@ struct ServerOptions {
   std::int32_t screenAnswer = 0;
   bool screenStall = false;
   bool screenOverlay = false;  // offer video overlay in the negotiation
+  // Console sessions: "synthetic" (fixed answers) or the path of a program run under a
+  // pseudo-terminal, and the account of the current-user mode (used when running as root).
+  std::string shellProgram = "synthetic";
+  std::string shellUser;
 };
 
 struct ParsedServerOptions {

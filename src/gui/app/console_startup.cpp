@@ -30,6 +30,7 @@
 #include "gui/shell/error_report.h"
 #include "gui/shell/main_window_shell.h"
 #include "gui/shell/tray_controller.h"
+#include "gui/tools/telnet_modes.h"
 
 namespace qrv::gui {
 namespace {
@@ -138,6 +139,7 @@ std::optional<int> ConsoleStartup::Start() {
   if (!window_->Start()) return 1;
   renderModes_ = std::make_unique<RenderModes>(*window_);
   fileModes_ = std::make_unique<FileModes>(*window_);
+  telnetModes_ = std::make_unique<TelnetModes>(*window_);
 
   // 6. The network map manager and its settings windows are created here, once the map
   //    exists (it reads the address book loaded above).
