@@ -30,9 +30,17 @@ password_file="$data_dir/server-password"
 head -c 18 /dev/urandom | base64 | tr -d '/+=\n' >"$password_file"
 echo >>"$password_file"
 
+# The folder the server's file transfers serve (its drive C:\), with a few files to try the
+# file manager and drag and drop on.
+files_dir="$data_dir/server-files"
+mkdir -p "$files_dir/Documents" "$files_dir/Pictures"
+printf 'Quorvane demo\n' >"$files_dir/readme.txt"
+printf 'Name;Size\nalpha;1\nbeta;2\n' >"$files_dir/Documents/list.csv"
+head -c 200000 /dev/urandom >"$files_dir/Pictures/noise.bin"
+
 # The server says where it listens on its first line of output.
 exec {server_out}< <(exec "$server" --listen 127.0.0.1:0 --backend synthetic \
-  --password-file "$password_file")
+  --password-file "$password_file" --root "$files_dir" --dnd-offer readme.txt)
 server_pid=$!
 if ! read -r -t 20 ready <&"$server_out" || [[ $ready != "quorvane-server listening on "* ]]; then
   echo "demo: the server did not start" >&2
@@ -54,5 +62,5 @@ cat >"$data_dir/config_3.xml" <<XML
 </options>
 XML
 
-echo "demo: quorvane-server on 127.0.0.1:$port; the console's data folder is $data_dir"
+echo "demo: quorvane-server on 127.0.0.1:$port serving $files_dir as C:\\; the console's data folder is $data_dir"
 "$console" --data-dir "$data_dir" "${@:2}"
