@@ -437,6 +437,27 @@ TEST_F(DnDViewerTest, TheTimerClosesADragOutThatNothingAnswers) {
   EXPECT_EQ(timers_.Pending(), 0u);
 }
 
+// A server that does not wait for the release (one without a screen session) may name the
+// folder before the console has dropped: the drop then uploads there, once.
+TEST_F(DnDViewerTest, AFolderNamedBeforeTheDropTakesTheDrop) {
+  std::unique_ptr<server::ISessionHandler> scripted = std::make_unique<ScriptedHandler>(
+      std::map<std::int32_t, std::vector<TDnDMessage>>{
+          {kDnDDragEntered, {{kDnDReady, 0, {}, {}}, {kDnDDropped, 0, "C:\\", {}}}},
+          {kDnDUploadDone, {{kDnDEnd, 0, {}, {}}}}},
+      nullptr);
+  StartServer({}, std::move(scripted));
+  ASSERT_TRUE(viewer_->FilesDropEnter(Locals(), kLeft, kPoint));
+  timers_.Advance(TDragDropViewer::kChannelStartDelay);
+  ASSERT_TRUE(RunUntil([&] { return codes.size() >= 2; }));
+  EXPECT_TRUE(copies.empty()) << "nothing before the drop";
+  EXPECT_TRUE(viewer_->FilesDropped(Locals(), {}, {41, 51}));
+  ASSERT_TRUE(RunUntil([&] { return Ended(); }));
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].param.at(1), "C:\\");
+  EXPECT_EQ(testing::ReadFileBytes(Root() / "l1.txt"), "local one");
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{kDnDReady, kDnDDropped, kDnDEnd}));
+}
+
 TEST_F(DnDViewerTest, MisbehavingServers) {
   const struct {
     const char* name;

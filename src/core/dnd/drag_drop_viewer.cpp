@@ -139,6 +139,7 @@ bool TDragDropViewer::FilesDropped(const std::vector<std::string>& files, const 
   released.left = true;  // the button whose release the remote desktop is to see
   released.right = false;
   if (OnDragMouseUp) OnDragMouseUp(released, point);
+  if (earlyDropFolder_ && !uploadRunning_) StartUpload(*std::exchange(earlyDropFolder_, {}));
   return true;
 }
 
@@ -194,6 +195,7 @@ void TDragDropViewer::EndExchange() {
   FActive = false;
   FAllowMouseMove = false;
   FFileList.clear();
+  earlyDropFolder_.reset();
   if (OnEndDragDrop) OnEndDragDrop();
 }
 
@@ -205,6 +207,8 @@ void TDragDropViewer::HandleMessage(const TDnDMessage& message) {
       // the console send local paths it named itself (those of a drag out) or send them twice.
       if (FActive && !FDnDServerToViewer && !FFileList.empty() && !uploadRunning_) {
         StartUpload(message.Param2);
+      } else if (FActive && !FDnDServerToViewer && FFileList.empty()) {
+        earlyDropFolder_ = message.Param2;  // the drop uploads there when it comes
       }
       break;
     case kDnDEnd:

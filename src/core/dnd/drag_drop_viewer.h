@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,9 @@ class TDragDropViewer {
   bool FDnDServerToViewer = false;
   bool FDropSourceRunning = false;  // FViewerDropSourceThread
   bool uploadRunning_ = false;
+  // The target folder of a 2 that came before this exchange's own drop (a server that does
+  // not wait for the release, as one without a screen session): the drop then uploads there.
+  std::optional<std::string> earlyDropFolder_;
   std::vector<std::string> FFileList;
   std::string FTempPath;
   DnDTempFolders FTempPathList;
