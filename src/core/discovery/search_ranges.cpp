@@ -13,7 +13,8 @@ std::vector<SearchRange> ParseSearchRanges(std::string_view commaText) {
   for (const std::string& entry : FromCommaText(commaText)) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) continue;
-    const std::vector<std::string> bounds = FromCommaText(std::string_view(entry).substr(equals + 1));
+    const std::vector<std::string> bounds =
+        FromCommaText(std::string_view(entry).substr(equals + 1));
     if (bounds.size() < 2) continue;
     ranges.push_back({entry.substr(0, equals), bounds[0], bounds[1]});
   }
@@ -90,8 +91,8 @@ std::string AddressList::At(std::size_t index) const {
 bool IsValidHostName(std::string_view name) noexcept {
   if (name.empty() || name.size() > 253) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
   });
 }
 

@@ -146,7 +146,8 @@ ProbeResult ServerScanner::Probe(std::size_t index, std::size_t slot) {
     }
     if (check.ServerExists) result.FStatus = ProbeStatus::kServerFound;
   } catch (const std::exception& error) {
-    Log(LogLevel::kWarning, "server search: the probe of " + result.FIP + " failed: " + error.what());
+    Log(LogLevel::kWarning,
+        "server search: the probe of " + result.FIP + " failed: " + error.what());
   }
   return result;
 }
@@ -160,8 +161,7 @@ std::string AddedPeerHost(const std::string& name, const std::string& address,
   } catch (const std::exception&) {
     return address;
   }
-  return std::find(addresses.begin(), addresses.end(), address) != addresses.end() ? name
-                                                                                    : address;
+  return std::find(addresses.begin(), addresses.end(), address) != addresses.end() ? name : address;
 }
 
 void AddFoundServers(TQRVConnectionManager& book, const OptionsStore& options,

@@ -18,8 +18,9 @@ bool SameName(const std::string& a, const std::string& b) {
 
 bool IsNumeric(const std::string& host) {
   return !host.empty() &&
-         (host.find(':') != std::string::npos ||
-          std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); }));
+         (host.find(':') != std::string::npos || std::all_of(host.begin(), host.end(), [](char c) {
+            return c == '.' || std::isdigit(static_cast<unsigned char>(c));
+          }));
 }
 
 }  // namespace

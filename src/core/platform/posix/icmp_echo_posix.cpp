@@ -1,23 +1,23 @@
 // ICMP echo on POSIX systems. An unprivileged datagram socket (Linux, when the group is in
 // net.ipv4.ping_group_range) comes first; a raw socket needs privileges and is the fallback.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 
 #include "core/platform/cancellation.h"
 #include "core/platform/icmp_echo.h"
