@@ -2,7 +2,6 @@
 #include "core/discovery/search_ranges.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "core/wire/delimited_text.h"
 
@@ -29,29 +28,7 @@ std::string FormatSearchRanges(const std::vector<SearchRange>& ranges) {
   return ToCommaText(entries);
 }
 
-std::optional<std::array<std::uint8_t, 4>> ParseIpv4(std::string_view text) {
-  std::array<std::uint8_t, 4> octets{};
-  std::size_t position = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i > 0) {
-      if (position >= text.size() || text[position] != '.') return std::nullopt;
-      ++position;
-    }
-    const std::size_t begin = position;
-    while (position < text.size() && text[position] >= '0' && text[position] <= '9' &&
-           position - begin < 3)
-      ++position;
-    if (position == begin) return std::nullopt;
-    unsigned value = 0;
-    std::from_chars(text.data() + begin, text.data() + position, value);
-    if (value > 255) return std::nullopt;
-    octets[i] = static_cast<std::uint8_t>(value);
-  }
-  if (position != text.size()) return std::nullopt;
-  return octets;
-}
-
-std::string FormatIpv4(const std::array<std::uint8_t, 4>& octets) {
+std::string FormatIpv4(const Ipv4Octets& octets) {
   return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
          std::to_string(octets[2]) + "." + std::to_string(octets[3]);
 }

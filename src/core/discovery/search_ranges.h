@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/discovery/callback_filter.h"
+
 namespace qrv {
 
 struct SearchRange {
@@ -26,9 +28,8 @@ struct SearchRange {
 std::vector<SearchRange> ParseSearchRanges(std::string_view commaText);
 std::string FormatSearchRanges(const std::vector<SearchRange>& ranges);
 
-// The four octets of a dotted IPv4 address ("10.1.5.9"); nullopt for anything else.
-std::optional<std::array<std::uint8_t, 4>> ParseIpv4(std::string_view text);
-std::string FormatIpv4(const std::array<std::uint8_t, 4>& octets);
+// Dotted decimal: "10.1.5.9".
+std::string FormatIpv4(const Ipv4Octets& octets);
 
 // The addresses of one range: the first two octets fixed, every third octet from the start's
 // to the end's and, within each, every fourth octet from the start's to the end's (the same

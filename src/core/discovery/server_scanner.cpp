@@ -8,6 +8,7 @@
 #include "core/addressbook/options_store.h"
 #include "core/base/log.h"
 #include "core/session/auth_thread.h"
+#include "core/session/logon_messages.h"
 
 namespace qrv {
 
@@ -144,7 +145,10 @@ ProbeResult ServerScanner::Probe(std::size_t index, std::size_t slot) {
       std::scoped_lock lock(checksMutex_);
       checks_[slot] = nullptr;
     }
-    if (check.ServerExists) result.FStatus = ProbeStatus::kServerFound;
+    // A server answers the status check with 0 or 1; a peer that sends anything else in its
+    // place (whatever listens on the port and writes bytes) is no server.
+    if (check.ServerExists && (check.FLogonStatus == 0 || check.FLogonStatus == kLogonAccepted))
+      result.FStatus = ProbeStatus::kServerFound;
   } catch (const std::exception& error) {
     Log(LogLevel::kWarning,
         "server search: the probe of " + result.FIP + " failed: " + error.what());
