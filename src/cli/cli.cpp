@@ -11,6 +11,7 @@
 #include "cli/cli_error.h"
 #include "cli/command_registry.h"
 #include "cli/control/control_commands.h"
+#include "cli/discovery/discovery_commands.h"
 #include "cli/files/file_commands.h"
 #include "cli/logon/logon_commands.h"
 #include "cli/reach/reach_commands.h"
@@ -105,6 +106,7 @@ CommandRegistry& Commands() {
     AddFileCommands(commands);
     AddControlCommands(commands);
     AddScreenCommands(commands);
+    AddDiscoveryCommands(commands);
     return commands;
   }();
   return registry;

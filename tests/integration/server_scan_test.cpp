@@ -7,6 +7,7 @@
 #include "core/discovery/server_scanner.h"
 #include "server/backend/server_backend.h"
 #include "server/peer_server.h"
+#include "server/server_options.h"
 #include "server/session_handlers.h"
 #include "support/fake_resolver.h"
 
@@ -178,6 +179,30 @@ TEST_F(ServerScanTest, CancelBeforeAnyProbeRanStartsNone) {
   ASSERT_TRUE(RunUntilFinished());
   EXPECT_EQ(finished_, 2);
   EXPECT_EQ(ended_, 0);
+}
+
+TEST(ServerListenOptionTest, RepeatedListenAddsAddressesOnThePortOfTheFirst) {
+  const auto parsed = server::ParseServerOptions(
+      {"--listen", "127.0.0.3:0", "--listen", "127.0.0.9:0", "--listen", "[::1]:7000"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->listenAddress, "127.0.0.3");
+  ASSERT_EQ(parsed.options->moreListens.size(), 2u);
+  EXPECT_EQ(parsed.options->moreListens[0].address, "127.0.0.9");
+  EXPECT_EQ(parsed.options->moreListens[1].address, "::1");
+  EXPECT_EQ(parsed.options->moreListens[1].port, 7000);
+  // Every address must be loopback unless remote listening is allowed.
+  EXPECT_EQ(
+      server::ParseServerOptions({"--listen", "127.0.0.3:0", "--listen", "10.0.0.1:0"}).exitCode,
+      2);
+
+  server::ServerOptions options = *parsed.options;
+  options.moreListens.pop_back();
+  server::PeerServer peer(options, server::MakeBackend(options));
+  peer.Start();
+  const auto points = peer.ListeningOn();
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_NE(points[0].second, 0);
+  EXPECT_EQ(points[1], std::make_pair(std::string("127.0.0.9"), points[0].second));
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ std::string AddedPeerHost(const std::string& name, const std::string& address,
 }
 
 void AddFoundServers(TQRVConnectionManager& book, const OptionsStore& options,
-                     const std::vector<ProbeResult>& servers,
+                     const std::vector<ProbeResult>& servers, std::uint16_t port,
                      const platform::IHostResolver& resolver) {
   for (const ProbeResult& server : servers) {
     const ConnectionPtr record = TQRVConnection::Create(book.Cipher());
@@ -178,6 +178,7 @@ void AddFoundServers(TQRVConnectionManager& book, const OptionsStore& options,
     record->Edit([&](ConnectionSettings& settings) {
       settings.Caption = server.FComputerName;
       settings.PeerHost = host;
+      settings.FPort = port;
       settings.FParentGroupId = book.CurrentGroupId();
     });
     book.AddConnection(record);

@@ -129,10 +129,11 @@ std::string AddedPeerHost(const std::string& name, const std::string& address,
                           const platform::IHostResolver& resolver);
 
 // Adds one entry per result to the book's current group: a new ConnectionID, the options'
-// defaults, caption = the name, peer host as AddedPeerHost chooses. Main thread. The caller
+// defaults, caption = the name, peer host as AddedPeerHost chooses, and the port the search
+// found the server on. Main thread. The caller
 // saves the book and refreshes what shows it.
 void AddFoundServers(TQRVConnectionManager& book, const OptionsStore& options,
-                     const std::vector<ProbeResult>& servers,
+                     const std::vector<ProbeResult>& servers, std::uint16_t port,
                      const platform::IHostResolver& resolver);
 
 }  // namespace qrv
