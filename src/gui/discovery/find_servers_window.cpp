@@ -341,6 +341,20 @@ QTreeWidgetItem* TfmFindServers::NewRangeNode(const SearchRange& range) {
   return node;
 }
 
+void TfmFindServers::SortRanges() {
+  // The ranges only: a range's two addresses stay start first, end second.
+  QList<QTreeWidgetItem*> nodes;
+  while (tvIpRanges_->topLevelItemCount() > 0)
+    nodes.append(tvIpRanges_->takeTopLevelItem(0));
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+                     return a->text(0).localeAwareCompare(b->text(0)) < 0;
+                   });
+  tvIpRanges_->addTopLevelItems(nodes);
+  for (QTreeWidgetItem* node : nodes)
+    node->setExpanded(true);
+}
+
 void TfmFindServers::LoadRanges() {
   tvIpRanges_->clear();
   if (context_.options == nullptr) return;
@@ -365,8 +379,7 @@ void TfmFindServers::AddRange() {
   TfmAddIpRange dialog(context_.language, {}, this);
   if (dialog.exec() != QDialog::Accepted) return;
   QTreeWidgetItem* node = NewRangeNode(dialog.Range());
-  tvIpRanges_->sortItems(0, Qt::AscendingOrder);
-  node->setExpanded(true);
+  SortRanges();
   tvIpRanges_->setCurrentItem(node);
   SaveRanges();
 }
@@ -378,8 +391,7 @@ void TfmFindServers::EditRange() {
   TfmAddIpRange dialog(context_.language, Ranges()[index], this);
   if (dialog.exec() != QDialog::Accepted) return;
   SetRangeNode(node, dialog.Range());
-  tvIpRanges_->sortItems(0, Qt::AscendingOrder);
-  node->setExpanded(true);
+  SortRanges();
   SaveRanges();
 }
 

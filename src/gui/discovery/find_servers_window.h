@@ -119,6 +119,7 @@ class TfmFindServers final : public QWidget, public ILanguageWindow {
   QTreeWidgetItem* SelectedRange() const;
   QTreeWidgetItem* NewRangeNode(const SearchRange& range);
   void SetRangeNode(QTreeWidgetItem* node, const SearchRange& range);
+  void SortRanges();
   void LoadRanges();
   void SaveRanges();
   void UpdateActions();
