@@ -22,27 +22,37 @@ class FindServersScreenshots : public QObject {
       QVERIFY2(widget.grab().save(path), qPrintable(path));
     };
 
-    // A server on 127.0.0.1, .3 and .9; .12 stalls every probe, so the search stays open.
-    qrv::test::ServerPeer servers({"--listen", "127.0.0.3:0", "--listen", "127.0.0.9:0"});
-    QVERIFY(servers.Port() != 0);
+    // Searching: a peer on 127.0.0.1 and 127.0.0.7 holds every probe, the other addresses
+    // refuse at once; four probes at a time.
+    qrv::test::ServerPeer stalling({"--listen", "127.0.0.7:0", "--fault", "accept:stall:60000"});
+    QVERIFY(stalling.Port() != 0);
     qrv::test::Console console;
     QVERIFY(console.Open());
-    QVERIFY(console.core->Options().WriteOption(qrv::kOptPort, qrv::OptionValue(servers.Port())));
-    QVERIFY(console.core->Options().WriteOption(
+    qrv::OptionsStore& options = console.core->Options();
+    QVERIFY(options.WriteOption(qrv::kOptPort, qrv::OptionValue(stalling.Port())));
+    QVERIFY(options.WriteOption(qrv::kOptSearchThreadCount, qrv::OptionValue(4)));
+    QVERIFY(options.WriteOption(
         qrv::kOptSearchIPRanges,
         "\"Lab, floor 2=127.0.0.1,127.0.0.12\",\"Office=127.0.1.1,127.0.1.40\""));
     auto* window = new qrv::gui::TfmFindServers(console.window->Features());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->RangeTree()->setCurrentItem(window->RangeTree()->topLevelItem(0));
-
-    // Searching: the Office range's addresses do not answer the console's ping quickly in a
-    // real network; here the status panel is shown at the moment the search starts.
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnFind")), Qt::LeftButton);
-    QVERIFY(window->Searching());
-    QTest::qWait(30);
+    auto* find = window->findChild<QPushButton*>(QStringLiteral("btnFind"));
+    QTest::mouseClick(find, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Servers().Rows().size() >= 20, 60000);
+    QTest::qWait(300);
     save(*window, "find-servers-searching");
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnStop")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window->Searching(), 60000);
+
+    // With results: servers on 127.0.0.1, .3 and .9.
+    qrv::test::ServerPeer servers({"--listen", "127.0.0.3:0", "--listen", "127.0.0.9:0"});
+    QVERIFY(servers.Port() != 0);
+    QVERIFY(options.WriteOption(qrv::kOptPort, qrv::OptionValue(servers.Port())));
+    QTest::mouseClick(find, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Searching(), 60000);
+    window->ServerList()->scrollTo(window->Servers().index(0, 0));
     save(*window, "find-servers-results");
 
     qrv::gui::TfmAddIpRange dialog(*console.guiLanguage,

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/addressbook/connection_manager.h"
 #include "core/addressbook/option_table.h"
@@ -143,7 +144,7 @@ TfmFindServers::TfmFindServers(const FeatureContext& context, QWidget* center)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Search servers"));
   setMinimumSize(470, 280);
-  resize(620, 380);
+  resize(700, 400);
 
   auto newAction = [this](const char* name, const char* text, const QKeySequence& key, int icon,
                           void (TfmFindServers::*slot)()) {
@@ -198,8 +199,13 @@ TfmFindServers::TfmFindServers(const FeatureContext& context, QWidget* center)
   lvServers_->setRootIsDecorated(false);
   lvServers_->setUniformRowHeights(true);  // keeps 65,536 rows quick to lay out
   lvServers_->setModel(&model_);
-  lvServers_->header()->resizeSection(0, 100);
-  lvServers_->header()->resizeSection(1, 70);
+  // 100, 70 and 100 pixels, or wider where the font needs it for a whole address.
+  const int address =
+      lvServers_->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255"));
+  const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                        style()->pixelMetric(QStyle::PM_SmallIconSize) + 16;
+  lvServers_->header()->resizeSection(0, std::max(100, address + indicator));
+  lvServers_->header()->resizeSection(1, std::max(70, address + 12));
   lvServers_->header()->resizeSection(2, 100);
   lbSelectAll_ = new LinkLabel(QStringLiteral("Select all"), computers);
   lbSelectAll_->setObjectName(QStringLiteral("lbSelectAll"));
@@ -268,8 +274,8 @@ TfmFindServers::TfmFindServers(const FeatureContext& context, QWidget* center)
   buttons->addWidget(btnClose_);
 
   auto* panes = new QHBoxLayout;
-  panes->addWidget(ranges, 2);
-  panes->addWidget(computers, 3);
+  panes->addWidget(ranges, 1);
+  panes->addWidget(computers, 2);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panes, 1);
   layout->addWidget(pnStatus_);
