@@ -36,6 +36,12 @@ class IHostResolver {
     (void)ipv4Address;
     return {};
   }
+  // True when ReverseResolve answers this address from local data at once (no name server
+  // is asked), so a caller need not bound its wait on a thread of its own.
+  virtual bool ReverseIsLocal(const std::string& ipv4Address) const {
+    (void)ipv4Address;
+    return false;
+  }
 };
 
 // The system's resolver (getaddrinfo; getnameinfo for reverse look-ups, which answers
@@ -52,6 +58,7 @@ class HostsFileResolver final : public IHostResolver {
   explicit HostsFileResolver(const std::string& path);
   std::vector<std::string> Resolve(const std::string& host) const override;
   std::string ReverseResolve(const std::string& ipv4Address) const override;
+  bool ReverseIsLocal(const std::string&) const override { return true; }
 
  private:
   std::vector<std::pair<std::string, std::string>> entries_;  // address, name

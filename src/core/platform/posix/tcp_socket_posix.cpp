@@ -115,7 +115,7 @@ class GetAddrInfoResolver final : public IHostResolver {
     address.sin_family = AF_INET;
     if (::inet_pton(AF_INET, ipv4Address.c_str(), &address.sin_addr) != 1) return {};
     // Loopback names come from the hosts file alone: a scan of 127.x never asks a name server.
-    if ((ntohl(address.sin_addr.s_addr) >> 24) == 127) {
+    if (ReverseIsLocal(ipv4Address)) {
       static const HostsFileResolver hosts("/etc/hosts");
       return hosts.ReverseResolve(ipv4Address);
     }
@@ -125,6 +125,12 @@ class GetAddrInfoResolver final : public IHostResolver {
       return {};
     }
     return name;
+  }
+
+  bool ReverseIsLocal(const std::string& ipv4Address) const override {
+    in_addr address{};
+    return ::inet_pton(AF_INET, ipv4Address.c_str(), &address) == 1 &&
+           (ntohl(address.s_addr) >> 24) == 127;
   }
 };
 
@@ -215,6 +221,7 @@ std::vector<std::string> ResolveWithin(const IHostResolver& resolver, const std:
 std::string ReverseResolveWithin(const IHostResolver& resolver, const std::string& ipv4Address,
                                  Timeout timeout, const Cancellation* cancel) {
   if (cancel != nullptr && cancel->IsCancelled()) return {};
+  if (resolver.ReverseIsLocal(ipv4Address)) return resolver.ReverseResolve(ipv4Address);
   struct ReverseLookup {
     WakePipe done;
     std::mutex mutex;
