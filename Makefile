@@ -17,9 +17,10 @@ CMAKE_FLAGS ?=
 # The programs whose threads the TSan tree watches: the logon threads, the logon scheduler,
 # the server peer's sessions, and the file-transfer workers with their questions and their
 # sessions on the server peer, and the screen sessions with their reading, sending and timer
-# threads. Building only them keeps the tree cheap.
+# threads, and the drag-and-drop channel with its helper. Building only them keeps the tree
+# cheap.
 TSAN_TESTS := session_tests server_peer_tests filetransfer_tests file_transfer_tests \
-	screen_tests screen_session_tests
+	screen_tests screen_session_tests dnd_viewer_tests
 empty :=
 space := $(empty) $(empty)
 

@@ -12,6 +12,7 @@
 #include "cli/command_registry.h"
 #include "cli/control/control_commands.h"
 #include "cli/discovery/discovery_commands.h"
+#include "cli/dnd/dnd_commands.h"
 #include "cli/files/file_commands.h"
 #include "cli/logon/logon_commands.h"
 #include "cli/reach/reach_commands.h"
@@ -104,6 +105,7 @@ CommandRegistry& Commands() {
     AddLogonCommands(commands);
     AddReachCommands(commands);
     AddFileCommands(commands);
+    AddDnDCommands(commands);
     AddControlCommands(commands);
     AddScreenCommands(commands);
     AddDiscoveryCommands(commands);

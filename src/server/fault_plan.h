@@ -40,13 +40,21 @@ enum class HostilePaths {
   kSibling,          // beside the first chosen entry, inside the source folder
 };
 
+// How a drag-and-drop session misbehaves.
+enum class DnDFault {
+  kNone,
+  kHostile,  // message 7 offers entries outside the offered ones, and ".." paths
+  kEmpty,    // message 7 comes without its list of entries
+  kGarbage,  // the answers to 1 and 6 are blocks that decrypt but are no message document
+};
+
 class FaultPlan {
  public:
   // Parses "POINT:ACTION[:MILLISECONDS]", e.g. "prologue:stall:20000", the file-transfer
   // faults "transfer:cut:BYTES", "transfer:stall:MS", "transfer:list-flood:COUNT",
   // "transfer:lose-writes:NAME", "transfer:create-after-list:NAME", "transfer:hide:NAME" and
-  // "hostile-paths:KIND", and the screen faults "screen:cut:FRAMES" and "screen:deaf". False
-  // when malformed.
+  // "hostile-paths:KIND", the screen faults "screen:cut:FRAMES" and "screen:deaf", and the
+  // drag-and-drop faults "dnd:hostile", "dnd:empty" and "dnd:garbage". False when malformed.
   bool Add(const std::string& text);
   std::optional<Fault> At(FaultPoint point) const;
 
@@ -71,6 +79,7 @@ class FaultPlan {
   // Screen sessions stop reading after the negotiation (pictures still go out), so that the
   // console's writes fill the connection and block.
   bool DeafScreen() const { return deafScreen_; }
+  DnDFault DragDrop() const { return dnd_; }
 
  private:
   bool AddFileTransferFault(const std::vector<std::string>& parts);
@@ -86,6 +95,7 @@ class FaultPlan {
   std::string hide_;
   std::optional<std::uint64_t> cutScreenAfter_;
   bool deafScreen_ = false;
+  DnDFault dnd_ = DnDFault::kNone;
 };
 
 }  // namespace qrv::server

@@ -68,6 +68,11 @@ constexpr const char* kUsage =
     "                          end every screen session after FRAMES frames (0: right\n"
     "                          after the answer to the session code)\n"
     "  --fault screen:deaf     screen sessions read nothing after the negotiation\n"
+    "  --fault dnd:hostile|dnd:empty|dnd:garbage\n"
+    "                          drag-and-drop sessions offer entries outside the offered\n"
+    "                          ones, offer none, or answer with blocks that are no message\n"
+    "  --dnd-offer PATH...     what a drag out of the remote screen offers: entries of the\n"
+    "                          --root folder, in the server's syntax or relative to it\n"
     "  --screen WxH            the synthetic desktop's size (default 1024x768)\n"
     "  --screen-answer busy|unauthorised\n"
     "                          answer every screen session so, ending it at once\n"
@@ -147,6 +152,14 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     }
     if (arg == "--no-version-marker") {
       options.versionMarker = false;
+      continue;
+    }
+    if (arg == "--dnd-offer") {
+      // Every following argument up to the next option.
+      const std::size_t first = i + 1;
+      while (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0)
+        options.dndOffer.push_back(arguments[++i]);
+      if (i + 1 == first) return Usage(2, "quorvane-server: --dnd-offer needs a PATH (see --help)");
       continue;
     }
     if (i + 1 >= arguments.size()) {

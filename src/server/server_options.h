@@ -41,8 +41,11 @@ struct ServerOptions {
   std::string callbackHost;
   std::uint16_t callbackPort = 0;
   std::string backend = "synthetic";
-  std::string fileRoot;       // the folder file-transfer sessions serve; empty: none
-  bool posixPaths = false;    // present it as "/" instead of the drive "C:\"
+  std::string fileRoot;     // the folder file-transfer sessions serve; empty: none
+  bool posixPaths = false;  // present it as "/" instead of the drive "C:\"
+  // What a drag out of the remote screen offers: paths inside the --root folder, in the
+  // server's syntax or relative to that folder.
+  std::vector<std::string> dndOffer;
   std::string journalPath;    // where requested actions are recorded; empty: nowhere
   std::string upgradeFolder;  // where upgrade sessions store files; empty: upgrades refused
   FaultPlan faults;

@@ -69,5 +69,33 @@ TEST(FileServerOptionsTest, FileTransferFaults) {
   }
 }
 
+TEST(FileServerOptionsTest, DragAndDropOfferAndFaults) {
+  const auto parsed = server::ParseServerOptions(
+      {"--dnd-offer", "C:\\a.txt", "docs/b", "--password", "pw", "--dnd-offer", "c"});
+  ASSERT_TRUE(parsed.options.has_value()) << parsed.message;
+  EXPECT_EQ(parsed.options->dndOffer, (std::vector<std::string>{"C:\\a.txt", "docs/b", "c"}));
+  EXPECT_EQ(parsed.options->password, "pw");
+  EXPECT_EQ(server::ParseServerOptions({"--dnd-offer"}).exitCode, 2);
+  EXPECT_EQ(server::ParseServerOptions({"--dnd-offer", "--root", "x"}).exitCode, 2);
+
+  const struct {
+    const char* text;
+    bool ok;
+    server::DnDFault fault;
+  } cases[] = {
+      {"dnd:hostile", true, server::DnDFault::kHostile},
+      {"dnd:empty", true, server::DnDFault::kEmpty},
+      {"dnd:garbage", true, server::DnDFault::kGarbage},
+      {"dnd:loud", false, server::DnDFault::kNone},
+      {"dnd:empty:1", false, server::DnDFault::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    server::FaultPlan plan;
+    EXPECT_EQ(plan.Add(c.text), c.ok);
+    EXPECT_EQ(plan.DragDrop(), c.fault);
+  }
+}
+
 }  // namespace
 }  // namespace qrv

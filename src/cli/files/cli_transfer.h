@@ -74,6 +74,8 @@ class CliTransfer {
   ExitStatus Report(std::string_view what, const CopySummary& summary);
 
   const TTextMessages& Texts() const { return language_.Messages(); }
+  // The logged-on session: its entry, main thread and route.
+  CliSession& Session() { return *session_; }
 
  private:
   FtpThreadEnvironment Environment();

@@ -187,6 +187,7 @@ class TRender {
   bool FNeedMouseMove = false;
   bool FFirstMouseMoveOut = false;
   bool FIsDragDrop = false;
+  bool FDnDFromServerToViewer = false;  // the direction of that drag
 
   // The full-picture request after a colour change follows this long after it.
   std::chrono::milliseconds FClockUpdateScreenInterval{1000};

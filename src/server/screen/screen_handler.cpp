@@ -3,12 +3,14 @@
 
 #include "core/screen/render_params.h"
 #include "core/wire/wire_units.h"
+#include "server/dnd/dnd_board.h"
 #include "server/screen/screen_session.h"
 
 namespace qrv::server {
 
-ScreenHandler::ScreenHandler(std::shared_ptr<ScreenSessions> sessions)
-    : sessions_(std::move(sessions)) {}
+ScreenHandler::ScreenHandler(std::shared_ptr<ScreenSessions> sessions,
+                             std::shared_ptr<DragDropBoard> board)
+    : sessions_(std::move(sessions)), board_(std::move(board)) {}
 
 ScreenHandler::~ScreenHandler() = default;
 
@@ -41,6 +43,10 @@ std::string ScreenHandler::Serve(SessionContext& context) {
     desktop = desktop_;
   }
   ScreenSession session(context, key, *record, *desktop, sessions_ != nullptr);
+  if (board_) {
+    board_->ScreenOpened(connectionId);
+    session.SetOnLeftRelease([this, &connectionId] { board_->LeftButtonReleased(connectionId); });
+  }
   std::string outcome;
   try {
     if (legacy) {
@@ -52,6 +58,7 @@ std::string ScreenHandler::Serve(SessionContext& context) {
   } catch (const std::exception& error) {
     outcome = std::string("screen: ") + error.what();
   }
+  if (board_) board_->ScreenClosed(connectionId);
   record->Update([](ScreenSessionState& s) { s.closed = true; });
   return outcome;
 }

@@ -12,16 +12,20 @@
 namespace qrv::server {
 
 struct SharedDesktop;
+class DragDropBoard;
 
 class ScreenHandler final : public ISessionHandler {
  public:
-  // `sessions` (optional) receives a record of every session served.
-  explicit ScreenHandler(std::shared_ptr<ScreenSessions> sessions = nullptr);
+  // `sessions` (optional) receives a record of every session served; `board` (optional)
+  // learns which logons show the screen and when the left button is released there.
+  explicit ScreenHandler(std::shared_ptr<ScreenSessions> sessions = nullptr,
+                         std::shared_ptr<DragDropBoard> board = nullptr);
   ~ScreenHandler() override;
   std::string Serve(SessionContext& context) override;
 
  private:
   std::shared_ptr<ScreenSessions> sessions_;
+  std::shared_ptr<DragDropBoard> board_;
   std::mutex desktopMutex_;
   // Made by the first session when the backend shows no desktop of its own.
   std::shared_ptr<SharedDesktop> desktop_;

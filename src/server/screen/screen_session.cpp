@@ -101,6 +101,10 @@ void ScreenSession::ApplyEvent(const TQRVEvent& event) {
       encoder_->SetEconomy(event.dwFlags == 1);
       break;
     default:
+      if (onLeftRelease_ && event.iEventType == kEventMouse &&
+          (event.dwFlags & (kMouseLeftUp & ~kMouseAbsolute)) != 0) {
+        onLeftRelease_();
+      }
       desktop_.ApplyEvent(event);
       break;
   }

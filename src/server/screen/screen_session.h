@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -32,6 +33,10 @@ class ScreenSession {
   ScreenSession(SessionContext& context, SessionKeyHandle key, ScreenSessionRecord& record,
                 SharedDesktop& shared, bool digests);
 
+  // Called (on the reading thread, under the desktop's lock) for every release of the left
+  // button the console sends.
+  void SetOnLeftRelease(std::function<void()> handler) { onLeftRelease_ = std::move(handler); }
+
   void ServeCurrent();
   void ServeLegacy();
 
@@ -48,6 +53,7 @@ class ScreenSession {
   void ReadUntilClosed();
 
   bool digests_;
+  std::function<void()> onLeftRelease_;
   SessionContext& context_;
   SessionKeyHandle key_;
   ScreenSessionRecord& record_;
