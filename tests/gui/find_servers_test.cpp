@@ -9,6 +9,7 @@
 
 #include "console_fixture.h"
 #include "core/addressbook/option_table.h"
+#include "gui/app/feature_windows.h"
 #include "gui/discovery/add_ip_range_dialog.h"
 #include "gui/discovery/find_servers_window.h"
 #include "server_peer.h"
@@ -20,20 +21,28 @@ namespace {
 
 constexpr int kPatience = 60000;  // ms; only reached when something is broken
 
+// Opens a new search window by the Tools menu, as the operator does; the window it opened.
 TfmFindServers* OpenSearchWindow(qrv::gui::TfmMain& main) {
   QMenu* tools = main.findChild<QMenu*>(QStringLiteral("miTools"));
   if (tools == nullptr) return nullptr;
   QAction* command = main.findChild<QAction*>(QStringLiteral("actFindServers"));
+  const auto open = [] {
+    QList<TfmFindServers*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<TfmFindServers*>(widget); window && window->isVisible())
+        windows.append(window);
+    return windows;
+  };
+  const QList<TfmFindServers*> before = open();
   tools->popup(main.mapToGlobal(QPoint(10, 10)));
   if (!QTest::qWaitForWindowExposed(tools)) return nullptr;
   QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(command).center());
-  TfmFindServers* found = nullptr;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* window = qobject_cast<TfmFindServers*>(widget);
-    if (window != nullptr && window->isVisible()) found = window;
+  for (TfmFindServers* window : open()) {
+    if (before.contains(window)) continue;
+    (void)QTest::qWaitForWindowExposed(window);
+    return window;
   }
-  if (found != nullptr) (void)QTest::qWaitForWindowExposed(found);
-  return found;
+  return nullptr;
 }
 
 // The operator comes back to the window (after a dialog) before using its keys.
@@ -243,8 +252,19 @@ class FindServersTest : public QObject {
     QPointer<TfmFindServers> guard(window);
     QTest::mouseClick(Button(window, "btnFind"), Qt::LeftButton);
     QVERIFY(window->Searching());
+
+    // Several may be open: each is listed with the feature windows, as no entry's window.
+    TfmFindServers* second = OpenSearchWindow(*console->window);
+    QVERIFY(second != nullptr && second != window);
+    QPointer<TfmFindServers> secondGuard(second);
+    qrv::gui::FeatureWindows& windows = console->window->Windows();
+    QCOMPARE(windows.Windows(), std::vector<QWidget*>({window, second}));
+    QVERIFY(windows.WindowsOf(nullptr).empty());
+    QVERIFY(windows.Find(nullptr, qrv::Mode::kFullControl) == nullptr);
+
     console.reset();  // the main window goes: the search is cancelled and waited for
     QVERIFY(guard.isNull());
+    QVERIFY(secondGuard.isNull());
   }
 };
 
