@@ -228,7 +228,7 @@ void IcmpEchoSocket::WakeAll() noexcept {
 bool IcmpEchoSocket::Echo(const std::string& ipv4Address, Timeout timeout,
                           const Cancellation* cancel) {
   State& s = *state_;
-  if (s.kind == Kind::kNone) return false;
+  if (s.kind == Kind::kNone || (cancel != nullptr && cancel->IsCancelled())) return false;
   sockaddr_in target{};
   target.sin_family = AF_INET;
   if (::inet_pton(AF_INET, ipv4Address.c_str(), &target.sin_addr) != 1) return false;
