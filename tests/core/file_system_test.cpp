@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "core/base/error.h"
 #include "support/temp_folder.h"
 
@@ -109,6 +111,49 @@ TEST(EnsureFolderExistsTest, FileInTheWayIsAFileError) {
     }
   }
   EXPECT_EQ(testing::ReadFileBytes(temp.Path() / "plain"), "x");
+}
+
+// A rename in the file manager: the new name must never replace what is already there.
+TEST(RenameNoReplaceTest, RefusesAnExistingTargetAndKeepsBothEntries) {
+  testing::TempFolder temp;
+  struct Case {
+    const char* what;
+    bool targetIsFolder;
+  } const cases[] = {{"onto a file", false}, {"onto a folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path from = temp.Path() / "a.txt";
+    const fs::path to = temp.Path() / "b";
+    fs::remove_all(from);
+    fs::remove_all(to);
+    testing::WriteFileBytes(from, "source");
+    if (c.targetIsFolder) {
+      fs::create_directory(to);
+    } else {
+      testing::WriteFileBytes(to, "target");
+    }
+    int error = 0;
+    EXPECT_FALSE(platform::RenameNoReplace(from, to, &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(testing::ReadFileBytes(from), "source");
+    if (!c.targetIsFolder) {
+      EXPECT_EQ(testing::ReadFileBytes(to), "target");
+    }
+  }
+}
+
+TEST(RenameNoReplaceTest, RenamesFilesAndFoldersToFreeNames) {
+  testing::TempFolder temp;
+  testing::WriteFileBytes(temp.Path() / "a.txt", "source");
+  fs::create_directory(temp.Path() / "dir");
+  testing::WriteFileBytes(temp.Path() / "dir" / "inner", "x");
+  EXPECT_TRUE(platform::RenameNoReplace(temp.Path() / "a.txt", temp.Path() / "c.txt"));
+  EXPECT_TRUE(platform::RenameNoReplace(temp.Path() / "dir", temp.Path() / "moved"));
+  EXPECT_EQ(testing::FolderEntries(temp.Path()), (std::vector<std::string>{"c.txt", "moved"}));
+  EXPECT_EQ(testing::ReadFileBytes(temp.Path() / "moved" / "inner"), "x");
+  int error = 0;
+  EXPECT_FALSE(platform::RenameNoReplace(temp.Path() / "gone", temp.Path() / "d", &error));
+  EXPECT_EQ(error, ENOENT);
 }
 
 }  // namespace

@@ -434,7 +434,7 @@ class StartupTest : public QObject {
 
     // A mode without its window is not offered here either: no logon is even tried.
     const ConnectionPtr office = first.Window()->ListedEntries().at(0);
-    first.Runner()->Run({"/ftp", "NAME:Office"});
+    first.Runner()->Run({"/telnet", "NAME:Office"});
     QCOMPARE(finished.size(), 2);
     QCOMPARE(finished.at(1).at(0).value<CommandLineRunner::Outcome>(),
              CommandLineRunner::Outcome::kNotAvailable);

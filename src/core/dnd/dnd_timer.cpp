@@ -47,8 +47,11 @@ void ThreadDnDTimers::Run() {
       changed_.wait(lock);
       continue;
     }
-    if (std::chrono::steady_clock::now() < first->second.due) {
-      changed_.wait_until(lock, first->second.due);
+    // A copy: the wait reads the deadline again after it woke, when Cancel may have erased
+    // the timer.
+    const std::chrono::steady_clock::time_point due = first->second.due;
+    if (std::chrono::steady_clock::now() < due) {
+      changed_.wait_until(lock, due);
       continue;
     }
     const TimerId id = first->first;

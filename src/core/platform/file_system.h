@@ -19,4 +19,10 @@ void EnsureFolderExists(const std::filesystem::path& folder);
 // any failure; no temporary file is left behind.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Renames a file or folder without ever replacing what already has the new name: the system's
+// no-replace rename where the file system has it, else a check for the target right before a
+// plain rename. False with the OS error in *error (EEXIST when the target exists).
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     int* error = nullptr);
+
 }  // namespace qrv::platform

@@ -23,6 +23,7 @@
 #include "gui/app/single_instance.h"
 #include "gui/discovery/callback_module.h"
 #include "gui/discovery/callback_options_page.h"
+#include "gui/filetransfer/file_modes.h"
 #include "gui/lang/gui_language.h"
 #include "gui/options/options_dialog.h"
 #include "gui/screen/render_modes.h"
@@ -136,6 +137,7 @@ std::optional<int> ConsoleStartup::Start() {
   window_ = std::make_unique<TfmMain>(*guiLanguage_, *core_);
   if (!window_->Start()) return 1;
   renderModes_ = std::make_unique<RenderModes>(*window_);
+  fileModes_ = std::make_unique<FileModes>(*window_);
 
   // 6. The network map manager and its settings windows are created here, once the map
   //    exists (it reads the address book loaded above).

@@ -48,5 +48,20 @@ TEST(ThreadDnDTimersTest, RunOnTheMainThreadInOrderUnlessCancelled) {
   EXPECT_TRUE(onMain);
 }
 
+// The thread waits for the earliest timer's deadline; cancelling that timer while it waits
+// and starting another wakes it with the cancelled one gone (the sanitizer trees see a wait
+// that still reads the erased deadline).
+TEST(ThreadDnDTimersTest, CancellingTheTimerBeingWaitedForWakesNothingStale) {
+  QueuedMainThread mainThread;
+  std::string ran;
+  ThreadDnDTimers timers(mainThread);
+  const auto far = timers.After(std::chrono::hours(1), [&] { ran += 'x'; });
+  std::this_thread::sleep_for(milliseconds(30));  // the thread now waits for it
+  timers.Cancel(far);
+  timers.After(milliseconds(1), [&] { ran += 'a'; });
+  EXPECT_TRUE(mainThread.RunUntil([&] { return !ran.empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(ran, "a");
+}
+
 }  // namespace
 }  // namespace qrv

@@ -1,5 +1,6 @@
 // Owner-only folders and atomic file replacement on POSIX systems.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,24 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     ThrowFileError("cannot write", path, error);
   }
   SyncFolder(folder);
+}
+
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                     int* error) {
+  auto fail = [error](int code) {
+    if (error != nullptr) *error = code;
+    return false;
+  };
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // Only a file system (or kernel) without the flag falls back to the check below.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return fail(errno);
+#endif
+  struct stat target {};
+  if (::lstat(to.c_str(), &target) == 0) return fail(EEXIST);
+  if (errno != ENOENT) return fail(errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno);
+  return true;
 }
 
 }  // namespace qrv::platform
