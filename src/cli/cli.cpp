@@ -11,6 +11,7 @@
 #include "cli/cli_error.h"
 #include "cli/command_registry.h"
 #include "cli/control/control_commands.h"
+#include "cli/discovery/discovery_commands.h"
 #include "cli/dnd/dnd_commands.h"
 #include "cli/files/file_commands.h"
 #include "cli/logon/logon_commands.h"
@@ -109,6 +110,7 @@ CommandRegistry& Commands() {
     AddControlCommands(commands);
     AddScreenCommands(commands);
     AddToolCommands(commands);
+    AddDiscoveryCommands(commands);
     return commands;
   }();
   return registry;

@@ -41,10 +41,11 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "quorvane-server: %s\n", error.what());
     return 1;
   }
-  const std::string& address = parsed.options->listenAddress;
-  const bool ipv6 = address.find(':') != std::string::npos;
-  std::printf("quorvane-server listening on %s%s%s:%u\n", ipv6 ? "[" : "", address.c_str(),
-              ipv6 ? "]" : "", static_cast<unsigned>(server.Port()));
+  for (const auto& [address, port] : server.ListeningOn()) {
+    const bool ipv6 = address.find(':') != std::string::npos;
+    std::printf("quorvane-server listening on %s%s%s:%u\n", ipv6 ? "[" : "", address.c_str(),
+                ipv6 ? "]" : "", static_cast<unsigned>(port));
+  }
   std::fflush(stdout);
   std::unique_ptr<qrv::server::CallbackClient> callback;
   if (!parsed.options->callbackHost.empty()) {

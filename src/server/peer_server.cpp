@@ -24,20 +24,55 @@ void PeerServer::Register(std::int32_t sessionCode, std::unique_ptr<ISessionHand
 
 void PeerServer::Start() {
   listener_.Listen(options_.listenAddress, options_.listenPort);
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  for (const ListenPoint& point : options_.moreListens) {
+    auto listener = std::make_unique<platform::TcpListener>();
+    listener->Listen(point.address, point.port == 0 ? listener_.Port() : point.port);
+    moreListeners_.push_back(std::move(listener));
+  }
+  acceptThread_ = std::thread([this] { AcceptLoop(listener_); });
+  for (const auto& listener : moreListeners_)
+    moreAcceptThreads_.emplace_back([this, &listener = *listener] { AcceptLoop(listener); });
+}
+
+std::vector<std::pair<std::string, std::uint16_t>> PeerServer::ListeningOn() const {
+  std::vector<std::pair<std::string, std::uint16_t>> points{{options_.listenAddress, Port()}};
+  for (std::size_t i = 0; i < moreListeners_.size(); ++i)
+    points.emplace_back(options_.moreListens[i].address, moreListeners_[i]->Port());
+  return points;
+}
+
+void PeerServer::SessionStarted() {
+  const int now = ++sessions_;
+  int peak = peakSessions_.load();
+  while (now > peak) {
+    if (peakSessions_.compare_exchange_weak(peak, now)) {
+      log_.Line("peak of sessions at once: " + std::to_string(now));
+      break;
+    }
+  }
+}
+
+void PeerServer::SessionEnded() {
+  --sessions_;
 }
 
 void PeerServer::Stop() {
   if (stopping_.exchange(true)) return;
   listener_.Abort();
+  for (const auto& listener : moreListeners_)
+    listener->Abort();
   if (acceptThread_.joinable()) acceptThread_.join();
+  for (std::thread& thread : moreAcceptThreads_)
+    if (thread.joinable()) thread.join();
   connections_.StopAll();
   listener_.Close();
+  for (const auto& listener : moreListeners_)
+    listener->Close();
 }
 
-void PeerServer::AcceptLoop() {
+void PeerServer::AcceptLoop(platform::TcpListener& listener) {
   ServeAccepted(
-      listener_, connections_, stopping_, [this](TcpStream& stream) { Serve(stream, nullptr); },
+      listener, connections_, stopping_, [this](TcpStream& stream) { Serve(stream, nullptr); },
       [this](const std::string& line) { log_.Line(line); });
 }
 
@@ -45,6 +80,7 @@ void PeerServer::Serve(TcpStream& stream, const std::vector<HopLine>* callbackHo
   SessionContext context{stream,   stream.PeerAddress(), options_, logons_, *backend_, log_,
                          codePage_};
   std::string outcome;
+  SessionStarted();
   try {
     if (InjectFault(FaultPoint::kAccept, stream)) {
       outcome = "fault injected after accept";
@@ -60,6 +96,7 @@ void PeerServer::Serve(TcpStream& stream, const std::vector<HopLine>* callbackHo
     // connection only; the server goes on serving the others.
     outcome = std::string("failed: ") + error.what();
   }
+  SessionEnded();
   log_.Line(context.peerAddress + " " + outcome);
 }
 

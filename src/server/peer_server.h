@@ -36,6 +36,10 @@ class PeerServer {
   // Listens and starts accepting; throws Error(kConnectionFailed) when it cannot listen.
   void Start();
   std::uint16_t Port() const { return listener_.Port(); }
+  // Where it listens: the first address, then those of moreListens, with their ports.
+  std::vector<std::pair<std::string, std::uint16_t>> ListeningOn() const;
+  // The most sessions that were served at once so far.
+  int PeakSessions() const noexcept { return peakSessions_.load(); }
   // Ends every session and waits for their threads.
   void Stop();
 
@@ -49,7 +53,10 @@ class PeerServer {
   void AdoptCallbackSession(std::unique_ptr<TcpStream> stream, std::vector<HopLine> hops);
 
  private:
-  void AcceptLoop();
+  void AcceptLoop(platform::TcpListener& listener);
+  // Counts a session in or out; a new peak of sessions at once is logged.
+  void SessionStarted();
+  void SessionEnded();
   // callbackHops: the hop list of a session relayed by callback, or null.
   void Serve(TcpStream& stream, const std::vector<HopLine>* callbackHops);
   std::string Route(SessionContext& context);
@@ -66,6 +73,10 @@ class PeerServer {
   std::map<std::int32_t, std::unique_ptr<ISessionHandler>> handlers_;
   platform::TcpListener listener_;
   std::thread acceptThread_;
+  std::vector<std::unique_ptr<platform::TcpListener>> moreListeners_;
+  std::vector<std::thread> moreAcceptThreads_;
+  std::atomic<int> sessions_{0};
+  std::atomic<int> peakSessions_{0};
   ServedConnections connections_{options_.maxConnections};
   std::atomic<bool> stopping_{false};
 };

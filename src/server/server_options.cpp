@@ -17,7 +17,9 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --listen ADDR:PORT      where to listen (default 127.0.0.1:5650; port 0 picks a\n"
-    "                          free one; [::1]:PORT for IPv6)\n"
+    "                          free one; [::1]:PORT for IPv6); may be repeated: port 0\n"
+    "                          on a later one is the port of the first, and one ready\n"
+    "                          line is printed per address\n"
     "  --allow-remote          allow an address other than loopback\n"
     "  --password PW           the logon password\n"
     "  --max-connections N     connections served at once (default 256); further ones are\n"
@@ -111,7 +113,7 @@ bool ParseCallback(const std::string& text, ServerOptions& options) {
   return true;
 }
 
-bool ParseListen(const std::string& text, ServerOptions& options) {
+bool ParseListen(const std::string& text, ServerOptions& options, bool first) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string::npos) return false;
   std::string address = text.substr(0, colon);
@@ -120,8 +122,12 @@ bool ParseListen(const std::string& text, ServerOptions& options) {
   }
   std::uint16_t port = 0;
   if (address.empty() || !ParseNumber(text.substr(colon + 1), port)) return false;
-  options.listenAddress = address;
-  options.listenPort = port;
+  if (first) {
+    options.listenAddress = address;
+    options.listenPort = port;
+  } else {
+    options.moreListens.push_back({address, port});
+  }
   return true;
 }
 
@@ -137,6 +143,7 @@ bool IsLoopbackAddress(const std::string& address) {
 
 ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments) {
   ServerOptions options;
+  bool listenGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& arg = arguments[i];
     if (arg == "-h" || arg == "--help") return Usage(0, kUsage);
@@ -174,7 +181,8 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     const std::string& value = arguments[++i];
     bool ok = true;
     if (arg == "--listen") {
-      ok = ParseListen(value, options);
+      ok = ParseListen(value, options, !listenGiven);
+      listenGiven = true;
     } else if (arg == "--password") {
       options.password = value;
     } else if (arg == "--max-connections") {
@@ -239,9 +247,14 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& arguments
     return Usage(2, "quorvane-server: --shell " + options.shellProgram +
                         " gives a real shell to whoever logs on; it needs a --password");
   }
-  if (!options.allowRemote && !IsLoopbackAddress(options.listenAddress)) {
-    return Usage(2, "quorvane-server: " + options.listenAddress +
-                        " is not a loopback address; add --allow-remote to listen there");
+  if (!options.allowRemote) {
+    std::vector<std::string> addresses{options.listenAddress};
+    for (const ListenPoint& point : options.moreListens)
+      addresses.push_back(point.address);
+    for (const std::string& address : addresses)
+      if (!IsLoopbackAddress(address))
+        return Usage(2, "quorvane-server: " + address +
+                            " is not a loopback address; add --allow-remote to listen there");
   }
   return {std::move(options), 0, {}};
 }

@@ -12,9 +12,17 @@
 
 namespace qrv::server {
 
+// An address the server listens on besides the first.
+struct ListenPoint {
+  std::string address;
+  std::uint16_t port = 0;  // 0: the port the first address listens on
+};
+
 struct ServerOptions {
   std::string listenAddress = "127.0.0.1";
   std::uint16_t listenPort = 5650;
+  // Further addresses of repeated --listen options, served alike.
+  std::vector<ListenPoint> moreListens;
   bool allowRemote = false;  // listening beyond loopback must be asked for
   std::string password;      // the logon password (never logged)
   // Connections served at once; further ones are closed at once and logged.

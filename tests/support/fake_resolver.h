@@ -18,7 +18,13 @@ class FakeResolver final : public platform::IHostResolver {
     return found == hosts.end() ? std::vector<std::string>{} : found->second;
   }
 
+  std::string ReverseResolve(const std::string& address) const override {
+    const auto found = names.find(address);
+    return found == names.end() ? std::string() : found->second;
+  }
+
   std::map<std::string, std::vector<std::string>> hosts;
+  std::map<std::string, std::string> names;  // reverse look-ups
   mutable int calls = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/timeout.h"
@@ -29,10 +30,39 @@ class IHostResolver {
   virtual ~IHostResolver() = default;
   // Numeric IPv4 or IPv6 addresses for the host, best first; empty if it has none.
   virtual std::vector<std::string> Resolve(const std::string& host) const = 0;
+  // The name of a numeric IPv4 address (reverse look-up); empty when it has none. A resolver
+  // that does not look names up this way keeps this answer.
+  virtual std::string ReverseResolve(const std::string& ipv4Address) const {
+    (void)ipv4Address;
+    return {};
+  }
+  // True when ReverseResolve answers this address from local data at once (no name server
+  // is asked), so a caller need not bound its wait on a thread of its own.
+  virtual bool ReverseIsLocal(const std::string& ipv4Address) const {
+    (void)ipv4Address;
+    return false;
+  }
 };
 
-// The system's resolver (getaddrinfo).
+// The system's resolver (getaddrinfo; getnameinfo for reverse look-ups, which answers
+// loopback addresses, 127.0.0.0/8, from the hosts file alone and never asks a name server).
 const IHostResolver& SystemResolver();
+
+// Names and addresses from one file in the hosts format ("address name alias..." a line,
+// "#" starts a comment), read when made. Forward: every address listed for the name (case
+// does not matter), in file order; numeric addresses pass through. Reverse: the first name
+// listed for the address.
+class HostsFileResolver final : public IHostResolver {
+ public:
+  // An unreadable file knows no names.
+  explicit HostsFileResolver(const std::string& path);
+  std::vector<std::string> Resolve(const std::string& host) const override;
+  std::string ReverseResolve(const std::string& ipv4Address) const override;
+  bool ReverseIsLocal(const std::string&) const override { return true; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;  // address, name
+};
 
 class Cancellation;
 
@@ -40,6 +70,12 @@ class Cancellation;
 // `cancel` (may be null) is raised. Throws Error: kTimeout, kCancelled.
 std::vector<std::string> ResolveWithin(const IHostResolver& resolver, const std::string& host,
                                        Timeout timeout, const Cancellation* cancel);
+
+// The resolver's name for an address, waiting at most `timeout` and no longer than until
+// `cancel` (may be null) is raised; empty when it has none, did not answer in time or was
+// cancelled (never an error: a name only adds to what is known of the address).
+std::string ReverseResolveWithin(const IHostResolver& resolver, const std::string& ipv4Address,
+                                 Timeout timeout, const Cancellation* cancel);
 
 class TcpSocket {
  public:

@@ -107,6 +107,7 @@ void TAuthThread::Converse(IByteStream& stream, const SessionSnapshot& snapshot)
   FQRVServerVersion = status.serverVersion;
   FProtocolVersion = status.protocolVersion;
   LogedOn = status.status == kLogonAccepted;
+  FLogonStatus = status.status;
   ServerExists = true;
   // Accepted by proof: the key of the earlier logon stays in force.
   if (LogedOn && heldKey) FCipher = heldKey->Cipher();

@@ -68,6 +68,7 @@ class TAuthThread {
   std::int32_t FProtocolVersion = 0;
   bool LogedOn = false;                  // this console holds a valid logon at the end
   bool ServerExists = false;             // the session could be opened and the server answered
+  std::int32_t FLogonStatus = -1;        // the status R the server answered; -1: none came
   std::int32_t FSecurityLevel = 0;       // the level the server demanded; 0 if not asked
   bool FLevelRefused = false;            // answered 0 to the level: above this console's, or weak
   bool FWeakRefused = false;             // refused a level 1 or 2 by the console's option

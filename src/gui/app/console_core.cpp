@@ -26,6 +26,7 @@ ConsoleCore::ConsoleCore(ConsoleSetup setup)
                              : std::make_unique<CommandChannelRequests>(*commands_);
   LogonEnvironment environment = environment_.Logon(book_, book_.SecurityLevel());
   if (setup.ping) environment.ping = setup.ping;
+  ping_ = setup.ping;
 
   LogonCallbacks callbacks;
   callbacks.askPassword = [this](TQRVConnection& record) -> std::optional<PasswordAnswer> {

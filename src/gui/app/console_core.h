@@ -57,12 +57,15 @@ class ConsoleCore {
   // How sessions reach their servers: cascades through the address book, the code page and
   // the callback port of the options (the port as it is now).
   RouteEnvironment Route() const;
+  // The ping of ConsoleSetup; empty: the real ICMP echo.
+  const std::function<bool(const std::string& host)>& Ping() const { return ping_; }
   LogonHandlers handlers;
 
  private:
   OptionsStore options_;
   TQRVConnectionManager book_;
   SessionEnvironment environment_;
+  std::function<bool(const std::string& host)> ping_;
   QtMainThread mainThread_;
   std::unique_ptr<TCommandProcessor> commands_;
   std::unique_ptr<IServerRequests> requests_;

@@ -30,6 +30,9 @@ class FeatureWindows {
   // or its destruction. A window that serves several modes (the remote screen window: full
   // control and view only) is listed under one of them.
   void Add(QWidget* window, const ConnectionPtr& entry, Mode mode);
+  // Lists a window of no entry and no mode (the server search): it is closed with all the
+  // others when the console ends, and Find, WindowsOf and CloseAll of a mode never return it.
+  void AddTool(QWidget* window);
   // The window has accepted its close: Find no longer returns it.
   void Remove(QWidget* window);
 
@@ -55,6 +58,7 @@ class FeatureWindows {
     QPointer<QWidget> window;
     const TQRVConnection* entry = nullptr;  // compared only, never followed
     Mode mode = Mode::kFullControl;
+    bool tool = false;  // of no entry and no mode
   };
   void Prune() const;
 

@@ -56,6 +56,8 @@ TfmMain::TfmMain(GuiLanguage& language, ConsoleCore& core, QWidget* parent)
   features_ = std::make_unique<FeatureContext>(FeatureContext{
       core_.MainThread(), core_.Route(), language_, featureWindows_, &core_.Options(),
       &core_.Commands(), &core_.Book(), &core_.Logons(), &modeRegistry_});
+  features_->ping = core_.Ping();
+  features_->synchronizeConnections = [this] { SynchronizeConnections(); };
   // Every place that offers modes follows a registration.
   modeRegistry_.onChanged = [this] { AcceptLanguage(); };
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
@@ -138,6 +140,8 @@ void TfmMain::CreateActions() {
   NewAction("actWakeOnLan", "&Wake on LAN", &TfmMain::OnWakeOnLan);
   NewAction("actLanguage", "&Language...", &TfmMain::OnLanguage);
   NewAction("actGroupView", "Show in &groups", &TfmMain::OnGroupView)->setCheckable(true);
+  NewAction("actFindServers", "&Scan for QRV servers...", &TfmMain::OnFindServers)
+      ->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
   NewAction("actExit", "E&xit", nullptr, QKeySequence(QKeySequence::Quit));
   connect(actions_["actExit"], &QAction::triggered, this, [this] {
     closing_ = true;
@@ -221,6 +225,9 @@ void TfmMain::CreateMenus() {
   view->addSeparator();
   viewDockMenu_ = view;
   view->addAction(actions_["actShowMap"]);
+
+  QMenu* tools = menu("miTools", "&Tools");
+  tools->addAction(actions_["actFindServers"]);
 
   auto* toolbar = addToolBar(QStringLiteral("Main"));
   toolbar->setObjectName(QStringLiteral("tbMain"));

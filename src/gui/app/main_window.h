@@ -141,6 +141,8 @@ class TfmMain : public QMainWindow, public ILanguageWindow {
 
   // Commands (main_window_commands.cpp).
   void OnConnect();
+  // Opens a new "Search servers" window (several may be open).
+  void OnFindServers();
   void OnLogon();
   void OnLogoff();
   void OnRefreshStatus();

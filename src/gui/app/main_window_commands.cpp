@@ -11,6 +11,7 @@
 #include "gui/app/language_dialog.h"
 #include "gui/app/main_window.h"
 #include "gui/app/mode_panel.h"
+#include "gui/discovery/find_servers_window.h"
 #include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
@@ -239,6 +240,11 @@ void TfmMain::OnLanguage() {
     return;
   }
   core_.Options().WriteOption(kOptLanguage, OptionValue(name));
+}
+
+void TfmMain::OnFindServers() {
+  auto* window = new TfmFindServers(*features_, this);
+  window->show();
 }
 
 }  // namespace qrv::gui

@@ -1,6 +1,7 @@
 // ICMP echo on POSIX systems. An unprivileged datagram socket (Linux, when the group is in
 // net.ipv4.ping_group_range) comes first; a raw socket needs privileges and is the fallback.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
@@ -11,7 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "core/platform/cancellation.h"
 #include "core/platform/icmp_echo.h"
@@ -115,6 +121,147 @@ bool SendIcmpEcho(const std::string& ipv4Address, Timeout timeout, const Cancell
     if (raw && replyIdentifier != identifier) continue;
     return true;
   }
+}
+
+}  // namespace qrv::platform
+
+// ---------------------------------------------------------------------------------------
+// The shared socket.
+
+namespace qrv::platform {
+
+struct IcmpEchoSocket::State {
+  int fd = -1;
+  int wakeRead = -1, wakeWrite = -1;
+  Kind kind = Kind::kNone;
+  std::uint16_t identifier = 0;
+  std::thread reader;
+  std::mutex mutex;
+  std::condition_variable answered;
+  // Echoes waiting for their reply, by (address, sequence); the flag is set by the reader.
+  std::map<std::pair<std::uint32_t, std::uint16_t>, bool> waiting;
+  std::uint16_t nextSequence = 1;  // guarded by mutex
+  std::atomic<bool> stopping{false};
+
+  void Read() {
+    std::uint8_t reply[1500];
+    for (;;) {
+      pollfd polls[2] = {{fd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+      const int ready = ::poll(polls, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || polls[1].revents != 0 || stopping) return;
+      sockaddr_in from{};
+      socklen_t fromLength = sizeof from;
+      const ssize_t got = ::recvfrom(fd, reply, sizeof reply, MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (got <= 0) continue;
+      std::size_t offset = 0;
+      if (kind == Kind::kRaw) offset = static_cast<std::size_t>(reply[0] & 0x0F) * 4;
+      if (static_cast<std::size_t>(got) < offset + 8) continue;
+      const std::uint8_t* icmp = reply + offset;
+      if (icmp[0] != kEchoReply) continue;
+      const auto replyIdentifier = static_cast<std::uint16_t>((icmp[4] << 8) | icmp[5]);
+      if (kind == Kind::kRaw && replyIdentifier != identifier) continue;
+      const auto sequence = static_cast<std::uint16_t>((icmp[6] << 8) | icmp[7]);
+      std::scoped_lock lock(mutex);
+      const auto it = waiting.find({from.sin_addr.s_addr, sequence});
+      if (it == waiting.end()) continue;
+      it->second = true;
+      answered.notify_all();
+    }
+  }
+};
+
+IcmpEchoSocket::IcmpEchoSocket() : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+  s.kind = Kind::kDatagram;
+  if (s.fd < 0) {
+    s.fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    s.kind = Kind::kRaw;
+  }
+  int pipeFds[2];
+  if (s.fd < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -1;
+    s.kind = Kind::kNone;
+    return;
+  }
+  s.wakeRead = pipeFds[0];
+  s.wakeWrite = pipeFds[1];
+  // Told apart from other programs' echoes on a raw socket; a datagram socket's kernel
+  // chooses and filters the identifier itself.
+  static std::atomic<std::uint16_t> nextIdentifier{0};
+  s.identifier = static_cast<std::uint16_t>(::getpid() + 0x5A5A * ++nextIdentifier);
+  try {
+    s.reader = std::thread([&s] { s.Read(); });
+  } catch (const std::system_error&) {
+    ::close(s.fd);
+    s.fd = -1;
+    s.kind = Kind::kNone;
+  }
+}
+
+IcmpEchoSocket::~IcmpEchoSocket() {
+  State& s = *state_;
+  s.stopping = true;
+  if (s.wakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(s.wakeWrite, &byte, 1);
+  }
+  if (s.reader.joinable()) s.reader.join();
+  WakeAll();
+  if (s.fd >= 0) ::close(s.fd);
+  if (s.wakeRead >= 0) ::close(s.wakeRead);
+  if (s.wakeWrite >= 0) ::close(s.wakeWrite);
+}
+
+IcmpEchoSocket::Kind IcmpEchoSocket::Opened() const noexcept {
+  return state_->kind;
+}
+
+void IcmpEchoSocket::WakeAll() noexcept {
+  std::scoped_lock lock(state_->mutex);
+  state_->answered.notify_all();
+}
+
+bool IcmpEchoSocket::Echo(const std::string& ipv4Address, Timeout timeout,
+                          const Cancellation* cancel) {
+  State& s = *state_;
+  if (s.kind == Kind::kNone || (cancel != nullptr && cancel->IsCancelled())) return false;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, ipv4Address.c_str(), &target.sin_addr) != 1) return false;
+
+  std::unique_lock lock(s.mutex);
+  // The next sequence number not waiting for this address (at most as many wait as probes run).
+  std::uint16_t sequence = s.nextSequence++;
+  while (s.waiting.contains({target.sin_addr.s_addr, sequence}))
+    sequence = s.nextSequence++;
+  const std::pair<std::uint32_t, std::uint16_t> key{target.sin_addr.s_addr, sequence};
+  s.waiting.emplace(key, false);
+  std::uint8_t request[8] = {kEchoRequest,
+                             0,
+                             0,
+                             0,
+                             static_cast<std::uint8_t>(s.identifier >> 8),
+                             static_cast<std::uint8_t>(s.identifier),
+                             static_cast<std::uint8_t>(sequence >> 8),
+                             static_cast<std::uint8_t>(sequence)};
+  const std::uint16_t sum = Checksum(request, sizeof request);
+  request[2] = static_cast<std::uint8_t>(sum >> 8);
+  request[3] = static_cast<std::uint8_t>(sum);
+  bool result = false;
+  if (::sendto(s.fd, request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&target),
+               sizeof target) == static_cast<ssize_t>(sizeof request)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    s.answered.wait_until(lock, deadline, [&] {
+      return s.waiting.at(key) || s.stopping || (cancel != nullptr && cancel->IsCancelled());
+    });
+    result = s.waiting.at(key);
+  }
+  s.waiting.erase(key);
+  return result;
 }
 
 }  // namespace qrv::platform

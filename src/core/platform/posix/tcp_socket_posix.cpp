@@ -109,6 +109,29 @@ class GetAddrInfoResolver final : public IHostResolver {
     }
     return addresses;
   }
+
+  std::string ReverseResolve(const std::string& ipv4Address) const override {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, ipv4Address.c_str(), &address.sin_addr) != 1) return {};
+    // Loopback names come from the hosts file alone: a scan of 127.x never asks a name server.
+    if (ReverseIsLocal(ipv4Address)) {
+      static const HostsFileResolver hosts("/etc/hosts");
+      return hosts.ReverseResolve(ipv4Address);
+    }
+    char name[NI_MAXHOST] = {};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, name,
+                      sizeof name, nullptr, 0, NI_NAMEREQD) != 0) {
+      return {};
+    }
+    return name;
+  }
+
+  bool ReverseIsLocal(const std::string& ipv4Address) const override {
+    in_addr address{};
+    return ::inet_pton(AF_INET, ipv4Address.c_str(), &address) == 1 &&
+           (ntohl(address.s_addr) >> 24) == 127;
+  }
 };
 
 void CloseFd(int& fd) noexcept {
@@ -193,6 +216,38 @@ std::vector<std::string> ResolveWithin(const IHostResolver& resolver, const std:
   return ResolveInBackground(resolver, host, DeadlineAfter(timeout),
                              cancel != nullptr ? cancel->WaitDescriptor() : never->readFd,
                              "the look-up was cancelled");
+}
+
+std::string ReverseResolveWithin(const IHostResolver& resolver, const std::string& ipv4Address,
+                                 Timeout timeout, const Cancellation* cancel) {
+  if (cancel != nullptr && cancel->IsCancelled()) return {};
+  if (resolver.ReverseIsLocal(ipv4Address)) return resolver.ReverseResolve(ipv4Address);
+  struct ReverseLookup {
+    WakePipe done;
+    std::mutex mutex;
+    std::string name;  // guarded by mutex
+  };
+  std::shared_ptr<ReverseLookup> lookup;
+  std::optional<WakePipe> never;
+  try {
+    lookup = std::make_shared<ReverseLookup>();
+    if (cancel == nullptr) never.emplace();
+    std::thread([lookup, &resolver, ipv4Address] {
+      std::string name = resolver.ReverseResolve(ipv4Address);
+      {
+        std::scoped_lock lock(lookup->mutex);
+        lookup->name = std::move(name);
+      }
+      lookup->done.Wake();
+    }).detach();
+  } catch (const std::exception&) {
+    return {};
+  }
+  const int stopFd = cancel != nullptr ? cancel->WaitDescriptor() : never->readFd;
+  if (WaitFor(lookup->done.readFd, POLLIN, stopFd, DeadlineAfter(timeout)) != WaitResult::kReady)
+    return {};
+  std::scoped_lock lock(lookup->mutex);
+  return lookup->name;
 }
 
 const IHostResolver& SystemResolver() {
