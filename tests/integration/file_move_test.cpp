@@ -3,8 +3,10 @@
 // and never reaches outside its root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "core/filetransfer/file_entry.h"
 #include "file_transfer_fixture.h"
 
 namespace qrv {
@@ -274,6 +276,16 @@ TEST_F(FileMoveTest, TheServerNeverReachesOutsideItsRoot) {
   EXPECT_EQ(RunCommand(FtpCommand::kCreateFolder, {{"C:\\n"}, {}, {}})->ErrorCode(), 0);
   EXPECT_EQ(RunCommand(FtpCommand::kCreateFolder, {{"C:\\n"}, {}, {}})->ErrorCode(), 183);
   EXPECT_EQ(testing::FolderEntries(Root()), (std::vector<std::string>{"b", "link", "n"}));
+
+  // A listing leaves out the link that leads out and shows one that stays inside.
+  fs::create_symlink(Root() / "b", Root() / "inner");
+  const auto listed = RunCommand(FtpCommand::kList, {{"C:\\"}, {}, {}});
+  ASSERT_EQ(listed->ErrorCode(), 0);
+  std::vector<std::string> names;
+  for (const std::string& line : listed->Result())
+    if (const auto entry = UnserializeFile(line)) names.push_back(entry->FFileName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"..", "C:\\b", "C:\\inner", "C:\\n"}));
 }
 
 }  // namespace

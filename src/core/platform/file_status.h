@@ -32,6 +32,8 @@ std::optional<FileStatus> QueryFileStatus(const std::filesystem::path& path);
 struct FolderEntry {
   std::string name;
   FileStatus status;
+  // The entry may be a symbolic link (it is one, or the folder did not say what it is).
+  bool mayBeLink = true;
 };
 
 // Every entry of the folder except "." and "..", in the order the system gives them; entries

@@ -118,12 +118,14 @@ std::optional<std::vector<TQRVFile>> FileBackend::List(const fs::path& folder) c
   const auto found = platform::ReadFolder(folder);
   if (!found) return std::nullopt;
   const std::string prefix = WithTrailingDelimiter(ToRemote(folder), Delimiter());
+  // An entry that is no link is where its folder is: only links need their way followed.
+  const bool folderInside = Inside(folder);
   std::vector<TQRVFile> entries;
   for (const platform::FolderEntry& item : *found) {
     TQRVFile entry;
     // A link that leads out of the root is not shown: it could not be used anyway.
-    if (Presentable(item.name) && Inside(folder / item.name) &&
-        FillFileFromSearch(prefix, entry, item)) {
+    const bool inside = item.mayBeLink ? Inside(folder / item.name) : folderInside;
+    if (Presentable(item.name) && inside && FillFileFromSearch(prefix, entry, item)) {
       entries.push_back(std::move(entry));
     }
   }

@@ -71,7 +71,8 @@ std::optional<std::vector<FolderEntry>> ReadFolder(const std::filesystem::path& 
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     if (auto status = StatAt(::dirfd(dir.get()), entry->d_name)) {
-      entries.push_back({entry->d_name, *status});
+      const bool mayBeLink = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+      entries.push_back({entry->d_name, *status, mayBeLink});
     }
   }
   return entries;
