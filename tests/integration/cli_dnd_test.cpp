@@ -10,9 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/cli_run.h"
-#include "support/server_process.h"
-#include "support/temp_folder.h"
+#include "cli_server_test.h"
 
 namespace qrv {
 namespace {
@@ -20,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFileBytes;
 
-class CliDnDTest : public ::testing::Test {
+class CliDnDTest : public test::CliServerTest {
  protected:
   CliDnDTest() {
     temp_.Write("root/offer/a.txt", "alpha");
@@ -32,37 +30,9 @@ class CliDnDTest : public ::testing::Test {
   }
 
   void StartServer(const std::vector<std::string>& faults = {}) {
-    std::vector<std::string> arguments = {"--password",    "secret",      "--root",
-                                          Root().string(), "--dnd-offer", "C:\\offer\\a.txt",
-                                          "offer/d"};
-    for (const std::string& fault : faults)
-      arguments.insert(arguments.end(), {"--fault", fault});
-    server_.reset();
-    server_.emplace(arguments);
+    StartServerWith({"--dnd-offer", "C:\\offer\\a.txt", "offer/d"}, faults);
   }
-
-  test::CliRun Cli(std::vector<std::string> arguments, bool withPassword = true) const {
-    arguments.insert(arguments.begin(), {"--data-dir", Data().string()});
-    if (withPassword) arguments.insert(arguments.end(), {"--password-file", PasswordFile()});
-    return test::RunProgram(QUORVANE_CLI_PATH, arguments);
-  }
-  std::string PasswordFile() const { return (temp_.Path() / "pw").string(); }
-  std::string Server() const { return server_->Host() + ":" + std::to_string(server_->Port()); }
-  fs::path Root() const { return temp_.Path() / "root"; }
-  fs::path Local() const { return temp_.Path() / "local"; }
   fs::path Out() const { return temp_.Path() / "out/in"; }
-  fs::path Data() const { return temp_.Path() / "data"; }
-
-  // An upload ends without an answer for its last file: wait, within a bound, for its bytes.
-  static std::string UploadedBytes(const fs::path& path, const std::string& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string bytes = ReadFileBytes(path);
-    while (bytes != expected && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      bytes = ReadFileBytes(path);
-    }
-    return bytes;
-  }
 
   // Every file below the folder, relative to it, sorted.
   static std::vector<std::string> Tree(const fs::path& folder) {
@@ -72,10 +42,6 @@ class CliDnDTest : public ::testing::Test {
     std::sort(files.begin(), files.end());
     return files;
   }
-
-  testing::TempFolder temp_;
-  const fs::path passwordFile_ = temp_.Write("pw", "secret\n");
-  std::optional<test::ServerProcess> server_;
 };
 
 TEST_F(CliDnDTest, PutUploadsWhereTheServerDropped) {

@@ -11,10 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli_server_test.h"
 #include "core/platform/child_process.h"
-#include "support/cli_run.h"
-#include "support/server_process.h"
-#include "support/temp_folder.h"
 
 namespace qrv {
 namespace {
@@ -24,51 +22,23 @@ using testing::ReadFileBytes;
 
 using CliRun = test::CliRun;
 
-class CliFileTest : public ::testing::Test {
+class CliFileTest : public test::CliServerTest {
  protected:
   CliFileTest() {
     temp_.Write("root/src/a.txt", "alpha");
     temp_.Write("root/src/sub/b.bin", std::string(700'000, 'b'));
     fs::create_directories(temp_.Path() / "local");
-    server_.emplace(std::vector<std::string>{"--password", "secret", "--root", Root().string()});
-  }
-
-  CliRun Cli(std::vector<std::string> arguments, bool withPassword = true) const {
-    arguments.insert(arguments.begin(), {"--data-dir", (temp_.Path() / "data").string()});
-    if (withPassword) arguments.insert(arguments.end(), {"--password-file", PasswordFile()});
-    return test::RunProgram(QUORVANE_CLI_PATH, arguments);
-  }
-  std::string PasswordFile() const { return (temp_.Path() / "pw").string(); }
-  std::string Server() const { return server_->Host() + ":" + std::to_string(server_->Port()); }
-  fs::path Root() const { return temp_.Path() / "root"; }
-  fs::path Local() const { return temp_.Path() / "local"; }
-
-  // An upload ends without an answer for its last file, so the server may still be writing
-  // that file when the client has exited: wait, within a bound, for the bytes to arrive.
-  static std::string UploadedBytes(const fs::path& path, const std::string& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string bytes = ReadFileBytes(path);
-    while (bytes != expected && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      bytes = ReadFileBytes(path);
-    }
-    return bytes;
+    StartServerWith({});
   }
 
   // Restarts the server with these faults.
-  void RestartServer(const std::vector<std::string>& faults) {
-    std::vector<std::string> arguments = {"--password", "secret", "--root", Root().string()};
-    for (const std::string& fault : faults)
-      arguments.insert(arguments.end(), {"--fault", fault});
-    server_.reset();
-    server_.emplace(arguments);
-  }
+  void RestartServer(const std::vector<std::string>& faults) { StartServerWith({}, faults); }
 
   // Starts quorvane-cli with its standard error joined to its output (through the shell,
   // which then becomes the client), for a test that interrupts it.
   void StartCli(platform::ChildProcess& process, std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", QUORVANE_CLI_PATH,
-                                         "--data-dir", (temp_.Path() / "data").string()});
+                                         "--data-dir", Data().string()});
     arguments.insert(arguments.end(), {"--password-file", PasswordFile()});
     process.Start("/bin/sh", arguments);
   }
@@ -99,10 +69,6 @@ class CliFileTest : public ::testing::Test {
     }
     return lines;
   }
-
-  testing::TempFolder temp_;
-  const fs::path passwordFile_ = temp_.Write("pw", "secret\n");
-  std::optional<test::ServerProcess> server_;  // started once its root folder exists
 };
 
 TEST_F(CliFileTest, LsListsAFolderAndTheDrives) {

@@ -9,20 +9,11 @@
 
 #include "core/wire/delimited_text.h"
 #include "gui/app/connection_dialog.h"
+#include "gui/app/dialog_buttons.h"
 #include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
 namespace {
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  buttons->setObjectName(QStringLiteral("bbButtons"));
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
 
 QLabel* NamedLabel(const char* name, const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -81,7 +72,7 @@ TfmPassword::TfmPassword(GuiLanguage& language, const TQRVConnection& record, QW
   });
   layout->addWidget(savePassword_);
   layout->addWidget(autoLogon_);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
   setMinimumWidth(360);
   SetBuddies(this);
   AcceptLanguage();
@@ -121,7 +112,7 @@ TfmDomainLogon::TfmDomainLogon(GuiLanguage& language, const TQRVConnection& reco
   form->addRow(NamedLabel("lbPassword", "&Password:", this), password_);
   form->addRow(NamedLabel("lbDomain", "&Domain:", this), domain_);
   layout->addLayout(form);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
   setMinimumWidth(380);
   SetBuddies(this);
   loginList_ = record.Settings()->FLoginList;

@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "gui/app/dialog_buttons.h"
 #include "gui/lang/gui_language.h"
 
 namespace qrv::gui {
@@ -72,13 +73,8 @@ TfmAddIpRange::TfmAddIpRange(GuiLanguage& language, const SearchRange& range, QW
   form->addRow(startLabel, startRow);
   form->addRow(stopLabel, stopRow);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  ok->setObjectName(QStringLiteral("btnOK"));
-  ok->setDefault(true);
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = OkCancelButtons(this);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

@@ -11,6 +11,7 @@
 
 #include "core/addressbook/caption_compare.h"
 #include "gui/app/connection_dialog.h"
+#include "gui/app/dialog_buttons.h"
 #include "gui/app/feature_context.h"
 #include "gui/lang/gui_language.h"
 
@@ -22,16 +23,6 @@ constexpr int kPathColumn = 1;
 
 QString FromUtf8(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  buttons->setObjectName(QStringLiteral("bbButtons"));
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
 }
 
 QPushButton* NamedButton(const char* name, const char* text, QWidget* parent) {
@@ -66,7 +57,7 @@ TfmFtpCreateBookmark::TfmFtpCreateBookmark(GuiLanguage& language, const QString&
   form->addRow(titleLabel, title_);
   form->addRow(pathLabel, path_);
   layout->addLayout(form);
-  QDialogButtonBox* buttons = OkCancel(this);
+  QDialogButtonBox* buttons = OkCancelButtons(this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   cancel_ = buttons->button(QDialogButtonBox::Cancel);
   layout->addWidget(buttons);
@@ -121,7 +112,7 @@ TfmFtpManageBookmarks::TfmFtpManageBookmarks(GuiLanguage& language, const FtpBoo
   side->addStretch(1);
   body->addLayout(side);
   layout->addLayout(body);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancelButtons(this));
   connect(add, &QPushButton::clicked, this, &TfmFtpManageBookmarks::AddRow);
   connect(remove, &QPushButton::clicked, this, &TfmFtpManageBookmarks::DeleteRow);
   connect(edit, &QPushButton::clicked, this, &TfmFtpManageBookmarks::EditCell);

@@ -186,6 +186,8 @@ class TfmFTP final : public QWidget, public ILanguageWindow, public ICopyReportT
 
   // Operations (ftp_window_ops.cpp).
   bool GetSerializedItemList(const FtpPane& pane, std::vector<std::string>& files) const;
+  // GetSerializedItemList, telling the user when the selection gives nothing to work on.
+  bool SelectedItemsOrSay(const FtpPane& pane, std::vector<std::string>& items);
   void StartOperation(bool move);
   void DeleteFiles();
   void StartCopy(CopyAction action, std::vector<std::string> items, std::vector<std::string> param);
